@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/exception.h"
@@ -32,23 +33,21 @@ SQLWCHAR* W(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
 
 bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// The first diagnostic record's message: the provider's description of the failure.
+// The first diagnostic record's message: the provider's description of the failure. Read into
+// the largest buffer the call takes: the PostgreSQL driver fills it with the message's UTF-8
+// bytes, and where they do not fit it reports success all the same, with the text cut or, cut
+// inside a character, replaced by "Error: SqlState=...". Its own store keeps 4 KB of a message.
 std::u16string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
   SQLWCHAR state[6];
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  std::u16string message(1024, u'\0');
-  SQLRETURN rc =
+  std::u16string message(std::numeric_limits<SQLSMALLINT>::max(), u'\0');
+  const SQLRETURN rc =
       SQLGetDiagRecW(type, handle, 1, state, &native, reinterpret_cast<SQLWCHAR*>(message.data()),
                      static_cast<SQLSMALLINT>(message.size()), &length);
-  if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
-    message.assign(static_cast<std::size_t>(length) + 1, u'\0');
-    rc =
-        SQLGetDiagRecW(type, handle, 1, state, &native, reinterpret_cast<SQLWCHAR*>(message.data()),
-                       static_cast<SQLSMALLINT>(message.size()), &length);
-  }
   if (!Succeeded(rc)) return {};
-  message.resize(std::min(message.size() - 1, static_cast<std::size_t>(length)));
+  message.resize(
+      std::min(message.size() - 1, static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0))));
   return message;
 }
 
