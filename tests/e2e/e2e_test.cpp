@@ -174,9 +174,7 @@ TEST_F(EndToEnd, CtrlCInTheFailureDialogCopiesTheServersWords) {
   ASSERT_TRUE(ClearClipboard());
   ASSERT_TRUE(BringToFront(failed));
   Type({"Ctrl+c"});
-  std::optional<std::wstring> copied;
-  EXPECT_TRUE(WaitUntil([&] { return (copied = ClipboardText()).has_value(); }, patience_))
-      << "nothing on the clipboard";
+  const auto copied = WaitForClipboardText(patience_);
 
   // The server's words as it logged them: the rest of its ERROR line.
   const std::string logged = log.Since();

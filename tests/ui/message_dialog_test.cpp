@@ -449,15 +449,16 @@ TEST_P(MessageDialogCopyTest, CopiesTheDialogAndLeavesItAsItWas) {
   const std::string focused = dialog.FocusedCaption();
   ASSERT_TRUE(BringToFront(dialog.Window()));
   dialog.Press({c.key});
-  std::optional<std::wstring> copied;
-  EXPECT_TRUE(WaitUntil([&] { return (copied = ClipboardText()).has_value(); }, 10s))
-      << "nothing on the clipboard, or the clipboard was left open";
+  const auto copied = WaitForClipboardText();
+  EXPECT_TRUE(copied.has_value()) << "nothing on the clipboard, or the clipboard was left open";
   EXPECT_EQ(Narrow(copied.value_or(L"")), Narrow(c.copied));
   EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
   EXPECT_EQ(dialog.FocusedCaption(), focused);
   EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{focused});
   dialog.Press({"Enter"});
   EXPECT_EQ(dialog.Harness().WaitForExit(), c.enterResult);
+  // Staff paste after the dialog, and the program, have gone.
+  EXPECT_EQ(Narrow(ClipboardText().value_or(L"")), Narrow(c.copied)) << "gone with the dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -396,6 +396,15 @@ std::optional<std::wstring> ClipboardText() {
   return text;
 }
 
+std::optional<std::wstring> WaitForClipboardText(std::chrono::milliseconds timeout) {
+  if (!WaitUntil([] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }, timeout)) {
+    return std::nullopt;
+  }
+  std::optional<std::wstring> text;
+  WaitUntil([&] { return (text = ClipboardText()).has_value(); }, timeout);
+  return text;
+}
+
 bool ClearClipboard() {
   const HeldClipboard clipboard;
   return clipboard.Held() && EmptyClipboard();

@@ -120,6 +120,9 @@ void SaveScreenshot(HWND window, std::wstring_view name);
 // The clipboard's Unicode text, read as another program reads it; nullopt while the clipboard is
 // held open by someone else, or holds no text.
 std::optional<std::wstring> ClipboardText();
+// Waits until the clipboard holds text, without opening it meanwhile (which would keep the
+// program under test from writing it), then reads it; nullopt if no text comes in time.
+std::optional<std::wstring> WaitForClipboardText(std::chrono::milliseconds timeout = 10s);
 // Empties the clipboard; false if it could not be opened.
 bool ClearClipboard();
 // The clipboard held open for one scope, as another program can hold it.
