@@ -452,6 +452,8 @@ TEST_P(MessageDialogCopyTest, CopiesTheDialogAndLeavesItAsItWas) {
   const auto copied = WaitForClipboardText();
   EXPECT_TRUE(copied.has_value()) << "nothing on the clipboard, or the clipboard was left open";
   EXPECT_EQ(Narrow(copied.value_or(L"")), Narrow(c.copied));
+  // Windows refuses the text of a clipboard emptied without an owner; Wine takes it.
+  EXPECT_EQ(GetClipboardOwner(), dialog.Window()) << "the dialog does not own the clipboard";
   EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
   EXPECT_EQ(dialog.FocusedCaption(), focused);
   EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{focused});
