@@ -34,6 +34,7 @@ const std::vector<std::string> kCaptions = {"はい(&Y)",       "いいえ(&N)",
 constexpr DWORD mrOk = 1;
 constexpr DWORD mrCancel = 2;  // also the frame's close
 constexpr DWORD mrYes = 6;
+constexpr DWORD mrRetry = 4;
 constexpr DWORD mrNo = 7;
 constexpr DWORD mrClose = 8;
 
@@ -491,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"Custom", Custom, Bit(Abort) | Bit(Retry) | Bit(Ignore), L"", L"x & y", "Ctrl+c",
                  kDashes + L"Dialogharness\r\n" + kDashes + L"x & y\r\n" + kDashes +
                      L"中止(A)   再試行(R)   無視(I)   \r\n" + kDashes,
-                 4}),
+                 mrRetry}),
     CaseName());
 
 // While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on.
