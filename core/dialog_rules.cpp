@@ -181,6 +181,11 @@ DialogKeyAction ActionForKey(DialogButtons buttons, DialogButton focused, Dialog
     case DialogKey::Right:
     case DialogKey::Down:
       return {Kind::Focus, Neighbour(buttons, focused, true)};
+    case DialogKey::C:
+    case DialogKey::Insert:
+      // With Alt too it is AltGr on many keyboards, which types a character.
+      return modifiers.ctrl && !modifiers.alt ? DialogKeyAction{Kind::Copy, focused}
+                                              : DialogKeyAction{Kind::PassOn, focused};
   }
   return {};
 }

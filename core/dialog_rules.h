@@ -80,8 +80,9 @@ std::u16string ErrorBoxText(std::u16string_view message);
 // The requested buttons in enumeration order, which is also their order on screen.
 std::vector<DialogButton> ButtonsOf(DialogButtons buttons);
 
-// Keys the dialog acts on itself; Space and clicks reach the buttons as they are.
-enum class DialogKey : std::uint8_t { Enter, Escape, Tab, Left, Right, Up, Down };
+// Keys the dialog acts on itself; Space and clicks reach the buttons as they are. C and Insert
+// copy the dialog with Ctrl.
+enum class DialogKey : std::uint8_t { Enter, Escape, Tab, Left, Right, Up, Down, C, Insert };
 
 struct KeyModifiers {
   bool shift = false;
@@ -90,7 +91,9 @@ struct KeyModifiers {
 };
 
 struct DialogKeyAction {
-  enum class Kind : std::uint8_t { None, Press, Focus } kind = Kind::None;
+  // Copy: the dialog's text to the clipboard, nothing else. PassOn: not the dialog's key; it goes
+  // on as typed, so that a letter can still be an access key.
+  enum class Kind : std::uint8_t { None, Press, Focus, Copy, PassOn } kind = Kind::None;
   DialogButton button = DialogButton::OK;  // the button pressed or focused
   friend bool operator==(const DialogKeyAction&, const DialogKeyAction&) = default;
 };

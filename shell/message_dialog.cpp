@@ -6,8 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/dialog_layout.h"
+#include "core/dialog_plan.h"
 #include "shell/application.h"
+#include "shell/clipboard.h"
 #include "shell/win32_handles.h"
 
 namespace tavora {
@@ -55,22 +56,40 @@ DialogFontUnits MeasureFontUnits(HDC dc) {
   return {(alphabet.cx / 26 + 1) / 2, metrics.tmHeight};
 }
 
-SIZE MeasureMessage(HDC dc, const std::u16string& message) {
-  RECT bounds{0, 0, MessageWrapWidth(GetSystemMetrics(SM_CXSCREEN)), 0};
-  DrawTextW(dc, Wide(message), -1, &bounds,
-            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+PixelSize MeasureMessage(HDC dc, std::u16string_view message, int wrapWidth) {
+  const std::u16string text(message);
+  RECT bounds{0, 0, wrapWidth, 0};
+  DrawTextW(dc, Wide(text), -1, &bounds, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
-int WidestCaption(HDC dc, DialogButtons buttons) {
-  int widest = 0;
-  for (const auto b : ButtonsOf(buttons)) {
-    const std::u16string caption(InfoOf(b).caption);
-    RECT bounds{};
-    DrawTextW(dc, Wide(caption), -1, &bounds, DT_CALCRECT | DT_SINGLELINE);
-    widest = std::max(widest, static_cast<int>(bounds.right - bounds.left));
-  }
-  return widest;
+int MeasureCaption(HDC dc, std::u16string_view caption) {
+  const std::u16string text(caption);
+  RECT bounds{};
+  DrawTextW(dc, Wide(text), -1, &bounds, DT_CALCRECT | DT_SINGLELINE);
+  return bounds.right - bounds.left;
+}
+
+// What the frame and title bar of the dialog add to its client area.
+PixelSize FrameExtent() {
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+DialogPlan PlanMessageForm(HFONT font, const std::u16string& message, DialogKind kind,
+                           DialogButtons buttons, const std::u16string& focusName) {
+  const ScreenDC dc;
+  const SelectedFont selected(dc.Get(), font);
+  const DialogMeasures measures{
+      MeasureFontUnits(dc.Get()),
+      {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+      FrameExtent(),
+      [&dc](std::u16string_view text, int wrapWidth) {
+        return MeasureMessage(dc.Get(), text, wrapWidth);
+      },
+      [&dc](std::u16string_view caption) { return MeasureCaption(dc.Get(), caption); }};
+  return PlanDialog(message, kind, buttons, focusName, TheProgramTitle(), measures);
 }
 
 HICON StockIcon(DialogIcon icon) {
@@ -105,6 +124,10 @@ std::optional<DialogKey> DialogKeyOf(WPARAM virtualKey) {
       return DialogKey::Up;
     case VK_DOWN:
       return DialogKey::Down;
+    case 'C':
+      return DialogKey::C;
+    case VK_INSERT:
+      return DialogKey::Insert;
     default:
       return std::nullopt;
   }
@@ -153,7 +176,7 @@ class DisabledWindows {
 class TMessageForm {
  public:
   TMessageForm(const std::u16string& message, DialogKind kind, DialogButtons buttons,
-               DialogButton focused);
+               const std::u16string& focusName);
   TMessageForm(const TMessageForm&) = delete;
   TMessageForm& operator=(const TMessageForm&) = delete;
 
@@ -163,10 +186,10 @@ class TMessageForm {
   void Attach(HWND window) { window_.reset(window); }
 
  private:
-  void CreateFormWindow(const std::u16string& title, const DialogLayout& layout);
+  void CreateFormWindow();
   void CreateIcon(HICON icon, const PixelRect& bounds);
   void CreateMessageText(const std::u16string& message, const PixelRect& bounds);
-  void CreateButtons(const std::vector<PixelRect>& bounds);
+  void CreateButtons();
   HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style,
                    const PixelRect& bounds, int id);
 
@@ -174,6 +197,7 @@ class TMessageForm {
   bool HandleDialogKey(const MSG& message);
   void CarryOut(DialogKeyAction action);
   void Press(DialogButton button);
+  void CopyToClipboard() const;
   void MoveFocusTo(DialogButton button);
   void ShowEmphasisOn(DialogButton focused);
   void HandleCommand(int id, int code);
@@ -181,46 +205,34 @@ class TMessageForm {
   HWND ButtonWindow(DialogButton button) const;
 
   DialogButtons buttons_;
-  DialogButton focused_;
   ModalResult modalResult_ = mrNone;
   UniqueFont font_;
+  DialogPlan plan_;  // measured in the font
+  DialogButton focused_;
   UniqueWindow window_;  // after the font: the controls go before the font they use
 };
 
 TMessageForm::TMessageForm(const std::u16string& message, DialogKind kind, DialogButtons buttons,
-                           DialogButton focused)
-    : buttons_(buttons), focused_(focused), font_(CreateMessageFont()) {
-  const HICON icon = StockIcon(IconOf(kind));
-  DialogContent content;
-  DialogFontUnits units;
-  {
-    const ScreenDC dc;
-    const SelectedFont selected(dc.Get(), font_.get());
-    units = MeasureFontUnits(dc.Get());
-    const SIZE text = MeasureMessage(dc.Get(), message);
-    content = {text.cx, text.cy, icon != nullptr, static_cast<int>(ButtonsOf(buttons).size()),
-               WidestCaption(dc.Get(), buttons)};
-  }
-  const DialogLayout layout = LayOutDialog(content, units);
-  CreateFormWindow(DialogTitle(kind, TheProgramTitle()), layout);
-  if (icon != nullptr) CreateIcon(icon, layout.icon);
-  CreateMessageText(message, layout.text);
-  CreateButtons(layout.buttons);
+                           const std::u16string& focusName)
+    : buttons_(buttons),
+      font_(CreateMessageFont()),
+      plan_(PlanMessageForm(font_.get(), message, kind, buttons, focusName)),
+      focused_(plan_.initialFocus) {
+  CreateFormWindow();
+  if (const HICON icon = StockIcon(plan_.icon)) CreateIcon(icon, plan_.layout.icon);
+  CreateMessageText(plan_.message, plan_.layout.text);
+  CreateButtons();
   // Access keys are underlined from the start, not only once Alt has been pressed.
   SendMessageW(window_.get(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
 }
 
-void TMessageForm::CreateFormWindow(const std::u16string& title, const DialogLayout& layout) {
+void TMessageForm::CreateFormWindow() {
   RegisterMessageFormClass();
-  RECT frame{0, 0, layout.clientWidth, layout.clientHeight};
-  AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = CentredOffset(GetSystemMetrics(SM_CXSCREEN), width);
-  const int top = CentredOffset(GetSystemMetrics(SM_CYSCREEN), height);
+  const PixelRect& frame = plan_.window;
   // WM_NCCREATE hands the window to this object, which owns it from then on.
-  CheckedWindow(CreateWindowExW(kFormExStyle, kMessageFormClass, Wide(title), kFormStyle, left, top,
-                                width, height, DialogOwner(), nullptr, ProgramInstance(), this),
+  CheckedWindow(CreateWindowExW(kFormExStyle, kMessageFormClass, Wide(plan_.title), kFormStyle,
+                                frame.left, frame.top, frame.width, frame.height, DialogOwner(),
+                                nullptr, ProgramInstance(), this),
                 u"CreateWindowExW TMessageForm");
 }
 
@@ -246,13 +258,12 @@ void TMessageForm::CreateMessageText(const std::u16string& message, const PixelR
   CreateChild(L"STATIC", Wide(message), SS_LEFT | SS_NOPREFIX, bounds, kDialogMessageId);
 }
 
-void TMessageForm::CreateButtons(const std::vector<PixelRect>& bounds) {
-  const auto order = ButtonsOf(buttons_);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::u16string caption(InfoOf(order[i]).caption);
-    const DWORD kind = order[i] == focused_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    CreateChild(L"BUTTON", Wide(caption), WS_TABSTOP | BS_NOTIFY | kind, bounds[i],
-                ControlIdOf(order[i]));
+void TMessageForm::CreateButtons() {
+  for (const auto& planned : plan_.buttons) {
+    const std::u16string caption(planned.caption);
+    const DWORD kind = planned.button == plan_.initialFocus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    CreateChild(L"BUTTON", Wide(caption), WS_TABSTOP | BS_NOTIFY | kind, planned.bounds,
+                ControlIdOf(planned.button));
   }
 }
 
@@ -300,7 +311,9 @@ bool TMessageForm::HandleDialogKey(const MSG& message) {
     case WM_KEYDOWN: {
       const auto key = DialogKeyOf(message.wParam);
       if (!key) return false;
-      CarryOut(ActionForKey(buttons_, focused_, *key, CurrentModifiers()));
+      const auto action = ActionForKey(buttons_, focused_, *key, CurrentModifiers());
+      if (action.kind == DialogKeyAction::Kind::PassOn) return false;
+      CarryOut(action);
       return true;
     }
     case WM_CHAR:
@@ -323,12 +336,18 @@ void TMessageForm::CarryOut(DialogKeyAction action) {
     case DialogKeyAction::Kind::Focus:
       MoveFocusTo(action.button);
       break;
+    case DialogKeyAction::Kind::Copy:
+      CopyToClipboard();
+      break;
     case DialogKeyAction::Kind::None:
+    case DialogKeyAction::Kind::PassOn:
       break;
   }
 }
 
 void TMessageForm::Press(DialogButton button) { modalResult_ = InfoOf(button).result; }
+
+void TMessageForm::CopyToClipboard() const { PutTextOnClipboard(window_.get(), plan_.copyText); }
 
 void TMessageForm::MoveFocusTo(DialogButton button) {
   focused_ = button;
@@ -399,7 +418,7 @@ LRESULT TMessageForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 ModalResult ShowMessageDialog(const std::u16string& message, DialogKind kind, DialogButtons buttons,
                               const std::u16string& focusName) {
   MessageBeep(MB_OK);
-  TMessageForm form(message, kind, buttons, InitialFocus(buttons, focusName));
+  TMessageForm form(message, kind, buttons, focusName);
   return form.ShowModal();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,50 @@ TEST_F(EndToEnd, AFailedBatchLeavesTheWindowOpenAndASecondPressSucceeds) {
   tavora::testing::ResetSchema();
   PressAndAnswer(main, "Y");
   ExpectSuccessAndEnd();
+}
+
+// For support: Ctrl+C in the failure dialog copies it, the server's words exactly as the server
+// logged them, and leaves the dialog open until it is answered.
+TEST_F(EndToEnd, CtrlCInTheFailureDialogCopiesTheServersWords) {
+  AdminSession().Exec("DROP TABLE tmp_user_file_data");
+  HWND main = StartAndWaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  const tavora::testing::ServerLog log;
+  PressAndAnswer(main, "Y");
+  HWND failed = WaitForDialog();
+  ASSERT_NE(failed, nullptr);
+  ASSERT_TRUE(ClearClipboard());
+  ASSERT_TRUE(BringToFront(failed));
+  Type({"Ctrl+c"});
+  const auto copied = WaitForClipboardText(patience_);
+
+  // The server's words as it logged them: the rest of its ERROR line.
+  const std::string logged = log.Since();
+  const auto error = logged.find("ERROR:  ");
+  ASSERT_NE(error, std::string::npos) << logged;
+  const auto wordsStart = error + 8;
+  const std::wstring words =
+      Widen(logged.substr(wordsStart, logged.find_first_of("\r\n", wordsStart) - wordsStart));
+
+  ASSERT_TRUE(copied.has_value());
+  const std::wstring dashes = L"---------------------------\r\n";
+  const std::wstring head = dashes + L"エラー\r\n" + dashes;
+  const std::wstring tail = L"\r\n" + dashes + L"OK   \r\n" + dashes;
+  ASSERT_TRUE(copied->starts_with(head) && copied->ends_with(tail)) << Narrow(*copied);
+  const std::wstring message =
+      copied->substr(head.size(), copied->size() - head.size() - tail.size());
+  EXPECT_TRUE(message.starts_with(kBatchFailedPrefix)) << Narrow(message);
+  EXPECT_NE(message.find(words), std::wstring::npos)
+      << "the server said: " << Narrow(words) << "\ncopied: " << Narrow(message);
+  // The driver breaks its text with LF alone; a mail wants CR LF.
+  for (std::size_t lf = message.find(L'\n'); lf != std::wstring::npos;
+       lf = message.find(L'\n', lf + 1)) {
+    EXPECT_EQ(message[lf - 1], L'\r') << "a line break without CR: " << Narrow(message);
+  }
+
+  EXPECT_EQ(VisibleWindow(program_->Id(), L"TMessageForm"), failed) << "the dialog closed";
+  Answer(failed, {"Enter"});
+  EXPECT_TRUE(program_->Running());
 }
 
 TEST_F(EndToEnd, TheServersLogShowsThePressedCommandOnceAndNothingForANo) {

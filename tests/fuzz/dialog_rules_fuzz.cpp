@@ -1,11 +1,13 @@
 // The dialog model with any content: any measured message size, button set, focus name and
 // message text. The layout keeps every part inside the dialog, the buttons in one row in order,
-// and the text rules never lose or invent characters.
+// the text rules never lose or invent characters, and the copied text breaks lines only with
+// CR LF.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/dialog_layout.h"
+#include "core/dialog_plan.h"
 #include "core/dialog_rules.h"
 
 using namespace tavora;
@@ -64,5 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
   if (buttons != 0 && !Has(buttons, InitialFocus(buttons, text))) __builtin_trap();
+
+  // Whatever the message holds, the copied text has only CR LF line breaks and keeps its frame.
+  const auto copied = DialogCopyText(u"エラー", text, buttons);
+  const std::u16string dashes = u"---------------------------\r\n";
+  if (copied.rfind(dashes, 0) != 0 || copied.size() < dashes.size() ||
+      copied.compare(copied.size() - dashes.size(), dashes.size(), dashes) != 0) {
+    __builtin_trap();
+  }
+  for (std::size_t i = 0; i < copied.size(); ++i) {
+    const bool lone = (copied[i] == u'\r' && (i + 1 == copied.size() || copied[i + 1] != u'\n')) ||
+                      (copied[i] == u'\n' && (i == 0 || copied[i - 1] != u'\r'));
+    if (lone) __builtin_trap();
+  }
   return 0;
 }

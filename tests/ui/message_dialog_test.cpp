@@ -34,7 +34,9 @@ const std::vector<std::string> kCaptions = {"はい(&Y)",       "いいえ(&N)",
 constexpr DWORD mrOk = 1;
 constexpr DWORD mrCancel = 2;  // also the frame's close
 constexpr DWORD mrYes = 6;
+constexpr DWORD mrRetry = 4;
 constexpr DWORD mrNo = 7;
+constexpr DWORD mrClose = 8;
 
 // A dialog opened by the harness: its process and its window once it is shown with a focused
 // button. The harness ends when the dialog closes, with the dialog's result as its exit code.
@@ -400,6 +402,17 @@ INSTANTIATE_TEST_SUITE_P(
         ConfirmationCase("TabCtrlEnterThenEsc", {"Tab", "Ctrl+Enter", "Esc"}, mrNo),
         ConfirmationCase("TabShiftEnterThenEsc", {"Tab", "Shift+Enter", "Esc"}, mrNo),
         ConfirmationCase("TabShiftEscThenEnter", {"Tab", "Shift+Esc", "Enter"}, mrYes),
+        // Copying presses nothing and moves nothing; Ctrl with another letter does nothing.
+        InformationCase("CtrlCThenCloseBox", {"Ctrl+c", "CloseBox"}, mrCancel),
+        InformationCase("CtrlInsertThenCloseBox", {"Ctrl+Insert", "CloseBox"}, mrCancel),
+        InformationCase("CThenCloseBox", {"c", "CloseBox"}, mrCancel),
+        ConfirmationCase("TabCtrlCThenEnter", {"Tab", "Ctrl+c", "Enter"}, mrYes),
+        ConfirmationCase("CtrlYThenEsc", {"Ctrl+y", "Esc"}, mrNo),
+        ConfirmationCase("CtrlNThenY", {"Ctrl+n", "Y"}, mrYes),
+        // C alone is still the access key of 閉じる(&C); with Ctrl it copies instead.
+        KeyCase{"OkClose_C", Information, kOk | Bit(Close), L"", {"c"}, mrClose},
+        KeyCase{
+            "OkClose_CtrlCThenEsc", Information, kOk | Bit(Close), L"", {"Ctrl+c", "Esc"}, mrOk},
         // Esc presses Cancel when there is one, before No.
         KeyCase{"YesNoCancel_Esc",
                 Confirmation,
@@ -408,6 +421,97 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Esc"},
                 mrCancel}),
     CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Copying: Ctrl+C or Ctrl+Insert puts the dialog on the clipboard as the platform's message boxes
+// do, and leaves the dialog as it was: open, with the focus and the Enter target where they were.
+
+struct CopyCase {
+  const char* name;
+  Kind kind;
+  int buttons;
+  const wchar_t* focusName;
+  const wchar_t* message;  // with the harness's escapes
+  std::string_view key;
+  std::wstring copied;
+  DWORD enterResult;
+  friend void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const std::wstring kDashes = L"---------------------------\r\n";
+
+class MessageDialogCopyTest : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(MessageDialogCopyTest, CopiesTheDialogAndLeavesItAsItWas) {
+  const CopyCase& c = GetParam();
+  ASSERT_TRUE(ClearClipboard());
+  HarnessDialog dialog(c.kind, c.buttons, c.focusName, c.message);
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  const std::string focused = dialog.FocusedCaption();
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  dialog.Press({c.key});
+  const auto copied = WaitForClipboardText();
+  EXPECT_TRUE(copied.has_value()) << "nothing on the clipboard, or the clipboard was left open";
+  EXPECT_EQ(Narrow(copied.value_or(L"")), Narrow(c.copied));
+  // Windows refuses the text of a clipboard emptied without an owner; Wine takes it.
+  EXPECT_EQ(GetClipboardOwner(), dialog.Window()) << "the dialog does not own the clipboard";
+  EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
+  EXPECT_EQ(dialog.FocusedCaption(), focused);
+  EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{focused});
+  dialog.Press({"Enter"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), c.enterResult);
+  // Staff paste after the dialog, and the program, have gone.
+  EXPECT_EQ(Narrow(ClipboardText().value_or(L"")), Narrow(c.copied)) << "gone with the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageDialogCopyTest,
+    testing::Values(
+        CopyCase{"Error", Error, kOk, L"OK",
+                 L"処理に失敗しました。：ERROR: relation \"tmp_user_file_data\" does not exist",
+                 "Ctrl+c",
+                 kDashes + L"エラー\r\n" + kDashes +
+                     L"処理に失敗しました。：ERROR: relation \"tmp_user_file_data\" does not "
+                     L"exist\r\n" +
+                     kDashes + L"OK   \r\n" + kDashes,
+                 mrOk},
+        // Each line break of the message is copied as CR LF, a lone LF too.
+        CopyCase{"Information", Information, kOk, L"OK", L"一行目\\r\\n二行目\\n三行目",
+                 "Ctrl+Insert",
+                 kDashes + L"情報\r\n" + kDashes + L"一行目\r\n二行目\r\n三行目\r\n" + kDashes +
+                     L"OK   \r\n" + kDashes,
+                 mrOk},
+        CopyCase{"Confirmation", Confirmation, kYesNo, L"NO", L"よろしいですか？", "Ctrl+c",
+                 kDashes + L"確認\r\n" + kDashes + L"よろしいですか？\r\n" + kDashes +
+                     L"はい(Y)   いいえ(N)   \r\n" + kDashes,
+                 mrNo},
+        CopyCase{"Warning", Warning, Bit(Yes) | Bit(No) | Bit(Cancel), L"", L"警告です", "Ctrl+c",
+                 kDashes + L"警告\r\n" + kDashes + L"警告です\r\n" + kDashes +
+                     L"はい(Y)   いいえ(N)   キャンセル   \r\n" + kDashes,
+                 mrYes},
+        CopyCase{"Custom", Custom, Bit(Abort) | Bit(Retry) | Bit(Ignore), L"", L"x & y", "Ctrl+c",
+                 kDashes + L"Dialogharness\r\n" + kDashes + L"x & y\r\n" + kDashes +
+                     L"中止(A)   再試行(R)   無視(I)   \r\n" + kDashes,
+                 mrRetry}),
+    CaseName());
+
+// While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on.
+TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardChangesNothing) {
+  ASSERT_TRUE(ClearClipboard());
+  HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  {
+    const HeldClipboard held;
+    ASSERT_TRUE(held.Held());
+    dialog.Press({"Ctrl+c"});
+    Sleep(1000);
+    EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
+    dialog.Press({"Enter"});
+    EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
+  }
+  EXPECT_EQ(ClipboardText(), std::nullopt);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The message text.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -69,11 +70,9 @@ struct KeyStroke {
 KeyStroke ParseKey(std::string_view text) {
   static constexpr std::pair<std::string_view, WORD> kModifiers[] = {
       {"Ctrl+", VK_CONTROL}, {"Alt+", VK_MENU}, {"Shift+", VK_SHIFT}};
-  static constexpr std::pair<std::string_view, WORD> kKeys[] = {{"Enter", VK_RETURN},
-                                                                {"Esc", VK_ESCAPE},
-                                                                {"Space", VK_SPACE},
-                                                                {"Tab", VK_TAB},
-                                                                {"F4", VK_F4}};
+  static constexpr std::pair<std::string_view, WORD> kKeys[] = {
+      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Space", VK_SPACE},
+      {"Tab", VK_TAB},      {"F4", VK_F4},      {"Insert", VK_INSERT}};
   const std::string whole(text);
   KeyStroke stroke;
   for (bool more = true; more;) {
@@ -104,6 +103,8 @@ INPUT KeyInput(WORD key, bool up) {
   input.ki.wVk = key;
   input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
   input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  // Insert of the navigation block, not the keypad's 0.
+  if (key == VK_INSERT) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
   return input;
 }
 
@@ -381,6 +382,38 @@ void Type(const std::vector<std::string_view>& keys) {
     const auto count = static_cast<UINT>(inputs.size());
     if (SendInput(count, inputs.data(), sizeof(INPUT)) != count) Fail("SendInput");
   }
+}
+
+std::optional<std::wstring> ClipboardText() {
+  const HeldClipboard clipboard;
+  if (!clipboard.Held()) return std::nullopt;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data == nullptr) return std::nullopt;
+  const auto* locked = static_cast<const wchar_t*>(GlobalLock(data));
+  if (locked == nullptr) return std::nullopt;
+  std::wstring text(locked, wcsnlen(locked, GlobalSize(data) / sizeof(wchar_t)));
+  GlobalUnlock(data);
+  return text;
+}
+
+std::optional<std::wstring> WaitForClipboardText(std::chrono::milliseconds timeout) {
+  if (!WaitUntil([] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }, timeout)) {
+    return std::nullopt;
+  }
+  std::optional<std::wstring> text;
+  WaitUntil([&] { return (text = ClipboardText()).has_value(); }, timeout);
+  return text;
+}
+
+bool ClearClipboard() {
+  const HeldClipboard clipboard;
+  return clipboard.Held() && EmptyClipboard();
+}
+
+HeldClipboard::HeldClipboard() : held_(OpenClipboard(nullptr) != FALSE) {}
+
+HeldClipboard::~HeldClipboard() {
+  if (held_) CloseClipboard();
 }
 
 void ParkPointer() { SetCursorPos(0, 0); }

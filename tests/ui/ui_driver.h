@@ -98,8 +98,8 @@ Pointer PointerOf(HWND window);
 // Makes the window the foreground window; false if it does not become one.
 bool BringToFront(HWND window);
 // Sends real keystrokes to the foreground window, one after the other. A key is written as
-// "Enter", "Esc", "Space", "Tab", "F4" or a letter, optionally after "Ctrl+", "Alt+", "Shift+";
-// an upper-case letter is typed with Shift.
+// "Enter", "Esc", "Space", "Tab", "F4", "Insert" or a letter, optionally after "Ctrl+", "Alt+",
+// "Shift+"; an upper-case letter is typed with Shift.
 void Type(std::initializer_list<std::string_view> keys);
 void Type(const std::vector<std::string_view>& keys);
 
@@ -116,6 +116,27 @@ POINT CentreOf(HWND window);
 COLORREF ScreenPixel(POINT point);
 // Saves the window as it is shown, frame included, to <screenshots>/<name>.bmp.
 void SaveScreenshot(HWND window, std::wstring_view name);
+
+// The clipboard's Unicode text, read as another program reads it; nullopt while the clipboard is
+// held open by someone else, or holds no text.
+std::optional<std::wstring> ClipboardText();
+// Waits until the clipboard holds text, without opening it meanwhile (which would keep the
+// program under test from writing it), then reads it; nullopt if no text comes in time.
+std::optional<std::wstring> WaitForClipboardText(std::chrono::milliseconds timeout = 10s);
+// Empties the clipboard; false if it could not be opened.
+bool ClearClipboard();
+// The clipboard held open for one scope, as another program can hold it.
+class HeldClipboard {
+ public:
+  HeldClipboard();
+  ~HeldClipboard();
+  HeldClipboard(const HeldClipboard&) = delete;
+  HeldClipboard& operator=(const HeldClipboard&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  bool held_;
+};
 
 std::string Narrow(std::wstring_view text);  // to UTF-8
 std::wstring Widen(std::string_view text);   // from UTF-8

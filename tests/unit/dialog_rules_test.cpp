@@ -233,6 +233,8 @@ TEST(DialogShell, Keys) {
   constexpr KeyModifiers shift{true, false, false};
   constexpr KeyModifiers ctrl{false, true, false};
   constexpr KeyModifiers alt{false, false, true};
+  constexpr KeyModifiers ctrlShift{true, true, false};
+  constexpr KeyModifiers ctrlAlt{false, true, true};  // AltGr on many keyboards
   const DialogButtons abortRetryIgnore =
       Set({DialogButton::Abort, DialogButton::Retry, DialogButton::Ignore});
   const DialogButtons yesNoCancel =
@@ -267,6 +269,14 @@ TEST(DialogShell, Keys) {
       {yesNoCancel, DialogButton::Cancel, DialogKey::Down, none, {Kind::Focus, DialogButton::Yes}},
       {yesNoCancel, DialogButton::Yes, DialogKey::Left, none, {Kind::Focus, DialogButton::Cancel}},
       {mbOK, DialogButton::OK, DialogKey::Tab, none, {Kind::Focus, DialogButton::OK}},
+      // Ctrl+C and Ctrl+Insert copy and leave the focus where it is; C alone may be an access key.
+      {mbYesNo, DialogButton::No, DialogKey::C, ctrl, {Kind::Copy, DialogButton::No}},
+      {mbOK, DialogButton::OK, DialogKey::Insert, ctrl, {Kind::Copy, DialogButton::OK}},
+      {mbYesNo, DialogButton::No, DialogKey::C, ctrlShift, {Kind::Copy, DialogButton::No}},
+      {mbYesNo, DialogButton::No, DialogKey::C, none, {Kind::PassOn, DialogButton::No}},
+      {mbYesNo, DialogButton::No, DialogKey::C, shift, {Kind::PassOn, DialogButton::No}},
+      {mbYesNo, DialogButton::No, DialogKey::C, ctrlAlt, {Kind::PassOn, DialogButton::No}},
+      {mbOK, DialogButton::OK, DialogKey::Insert, none, {Kind::PassOn, DialogButton::OK}},
   };
   for (const auto& c : cases) {
     const auto action = ActionForKey(c.buttons, c.focused, c.key, c.modifiers);
