@@ -203,7 +203,6 @@ std::u16string ColumnText(SQLHANDLE stmt, SQLUSMALLINT column) {
 }  // namespace
 
 void OdbcQuery::Close() {
-  active_ = false;
   columns_.clear();
   row_.clear();
 }
@@ -230,7 +229,6 @@ void OdbcQuery::Open() {
   }
   columns_ = std::move(columns);
   row_ = std::move(row);
-  active_ = true;
 }
 
 Field OdbcQuery::FieldByName(const std::u16string& name) const {

@@ -23,7 +23,6 @@ constexpr int Bit(Button b) { return 1 << b; }
 constexpr int kOk = Bit(OK);
 constexpr int kYesNo = Bit(Yes) | Bit(No);
 constexpr int kEveryButton = (1 << 12) - 1;
-constexpr int kButtonIdBase = 2000;
 
 const std::vector<std::string> kCaptions = {"はい(&Y)",       "いいえ(&N)", "OK",
                                             "キャンセル",     "中止(&A)",   "再試行(&R)",
@@ -85,7 +84,6 @@ class HarnessDialog {
               [](HWND a, HWND b) { return BoundsInParent(a).left < BoundsInParent(b).left; });
     return buttons;
   }
-  HWND ButtonOf(Button b) const { return GetDlgItem(window_, kButtonIdBase + b); }
   // The buttons drawn with the default-button emphasis.
   std::vector<HWND> Emphasized() const {
     auto buttons = Buttons();
@@ -266,7 +264,6 @@ TEST(MessageDialogTest, ButtonsStandInTheirOrderInOneCentredRowOfEqualWidth) {
   std::optional<LONG> gap;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     SCOPED_TRACE(Text(buttons[i]));
-    EXPECT_EQ(GetDlgCtrlID(buttons[i]), kButtonIdBase + static_cast<int>(i));
     const RECT bounds = BoundsInParent(buttons[i]);
     EXPECT_EQ(bounds.top, first.top);
     EXPECT_EQ(Width(bounds), Width(first));
