@@ -152,8 +152,9 @@ class Statement {
     Check(SQLSetStmtAttrW(stmt_.get(), SQL_ATTR_QUERY_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(timeout)), 0),
           SQL_HANDLE_STMT, stmt_.get());
-    // ParamCheck off: the text goes to the server as it stands, never scanned for parameter
-    // markers or escape sequences.
+    // ParamCheck off: the text goes to the driver as it stands. psqlODBC accepts the attribute
+    // but converts ODBC escape sequences ({fn ...}) all the same; the texts this program sends
+    // hold none.
     SQLSetStmtAttrW(stmt_.get(), SQL_ATTR_NOSCAN,
                     reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_NOSCAN_ON)), 0);
   }
