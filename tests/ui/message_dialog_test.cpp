@@ -214,7 +214,7 @@ struct KindCase {
   const char* name;
   Kind kind;
   std::string title;
-  bool icon;
+  std::optional<StockIcon> icon;
   friend void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -229,8 +229,10 @@ TEST_P(MessageDialogKindTest, HasItsTitleAndIcon) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(Text(text), "メッセージ");
   HWND icon = dialog.Icon();
-  ASSERT_EQ(icon != nullptr, c.icon) << (c.icon ? "no icon" : "an icon");
+  ASSERT_EQ(icon != nullptr, c.icon.has_value()) << (c.icon ? "no icon" : "an icon");
   if (icon != nullptr) {
+    EXPECT_EQ(IconOf(icon), StockPicturesOf(dialog.Window()).icons[*c.icon])
+        << "not the stock icon of its kind";
     const RECT bounds = BoundsInParent(icon);
     EXPECT_EQ(Width(bounds), 32);
     EXPECT_EQ(Height(bounds), 32);
@@ -242,14 +244,15 @@ TEST_P(MessageDialogKindTest, HasItsTitleAndIcon) {
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrCancel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MessageDialogKindTest,
-                         testing::Values(KindCase{"Warning", Warning, "警告", true},
-                                         KindCase{"Error", Error, "エラー", true},
-                                         KindCase{"Information", Information, "情報", true},
-                                         KindCase{"Confirmation", Confirmation, "確認", true},
-                                         // The program's title, from DialogHarness.exe.
-                                         KindCase{"Custom", Custom, "Dialogharness", false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageDialogKindTest,
+    testing::Values(KindCase{"Warning", Warning, "警告", WarningIcon},
+                    KindCase{"Error", Error, "エラー", ErrorIcon},
+                    KindCase{"Information", Information, "情報", InformationIcon},
+                    KindCase{"Confirmation", Confirmation, "確認", QuestionIcon},
+                    // The program's title, from DialogHarness.exe.
+                    KindCase{"Custom", Custom, "Dialogharness", std::nullopt}),
+    CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Buttons, focus and emphasis.
@@ -335,6 +338,26 @@ TEST(MessageDialogTest, TabMovesTheFocusAndTheEmphasisTogether) {
     EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{caption});
   }
   dialog.Press({"Esc"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
+}
+
+// The mouse moves the focus too: a button pressed and left without a click keeps the focus, and
+// the emphasis and Enter go with it. In the confirmation, Enter must not answer はい then.
+TEST(MessageDialogTest, AMousePressThatSlidesOffMovesTheFocusAndTheEnterTarget) {
+  HarnessDialog dialog(Confirmation, kYesNo, L"NO", L"よろしいですか？");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  dialog.Press({"Tab"});
+  ASSERT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == kCaptions[Yes]; }, 10s));
+  HWND no = dialog.Buttons().at(1);
+  const RECT bounds = BoundsInParent(no);
+  POINT off{bounds.left + Width(bounds) / 2, bounds.top - Height(bounds)};  // above it, inside
+  ClientToScreen(dialog.Window(), &off);
+  PressAndSlide(CentreOf(no), off);
+  EXPECT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == kCaptions[No]; }, 10s));
+  EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{kCaptions[No]});
+  ASSERT_TRUE(dialog.Harness().Running()) << "the slide-off pressed a button";
+  dialog.Press({"Enter"});
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
 
@@ -497,7 +520,8 @@ TEST(MessageDialogTest, ShowsTheArrowAndBringsTheWaitPointerBackAfterwards) {
   ASSERT_TRUE(BringToFront(dialog.Window()));
   const POINT centre = CentreOf(dialog.Window());
   SetCursorPos(centre.x, centre.y);
-  EXPECT_TRUE(WaitUntil([&] { return PointerOf(dialog.Window()) == Pointer::Arrow; }, 10s))
+  const StockPictures stock = StockPicturesOf(dialog.Window());
+  EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Arrow; }, 10s))
       << "the pointer over the dialog is not the arrow";
   dialog.Press({"Enter"});
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);

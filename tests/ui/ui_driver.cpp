@@ -352,7 +352,26 @@ std::optional<LOGFONTW> FontOf(HWND control) {
   return reply.font;
 }
 
-Pointer PointerOf(HWND window) { return Probe(window).pointer; }
+StockPictures StockPicturesOf(HWND window) {
+  const ProbeReply reply = Probe(window);
+  StockPictures stock{reply.arrowCursor, reply.waitCursor, {}};
+  std::copy(std::begin(reply.icons), std::end(reply.icons), std::begin(stock.icons));
+  return stock;
+}
+
+Pointer ShownPointer(const StockPictures& stock) {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING)) return Pointer::Other;
+  const auto shown = static_cast<UINT64>(reinterpret_cast<UINT_PTR>(info.hCursor));
+  if (shown == stock.arrowCursor) return Pointer::Arrow;
+  if (shown == stock.waitCursor) return Pointer::Wait;
+  return Pointer::Other;
+}
+
+UINT64 IconOf(HWND iconControl) {
+  return static_cast<UINT64>(SendMessageW(iconControl, STM_GETICON, 0, 0));
+}
 
 bool BringToFront(HWND window) {
   return WaitUntil(
@@ -397,6 +416,22 @@ void Click(POINT screenPoint) {
   inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   if (SendInput(3, inputs, sizeof(INPUT)) != 3) Fail("SendInput");
+}
+
+void PressAndSlide(POINT press, POINT release) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT inputs[4]{};
+  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+  for (const int i : {0, 2}) {
+    const POINT p = i == 0 ? press : release;
+    inputs[i].mi.dx = MulDiv(p.x, 65535, width - 1);
+    inputs[i].mi.dy = MulDiv(p.y, 65535, height - 1);
+    inputs[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  }
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  if (SendInput(4, inputs, sizeof(INPUT)) != 4) Fail("SendInput");
 }
 
 POINT CentreOf(HWND window) {
