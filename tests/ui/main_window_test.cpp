@@ -228,7 +228,7 @@ TEST_P(MainWindowKeyTest, DoesNothingAndAltF4StillEndsTheProgram) {
     const RECT bounds = BoundsInParent(button);
     POINT beside{bounds.left + Width(bounds) / 2, bounds.bottom + 10};
     ClientToScreen(main_, &beside);
-    PressAndSlide(CentreOf(button), beside);
+    PressAndSlide(button, beside);
   }
   Type(GetParam().keys);
   Type({"Alt+F4"});

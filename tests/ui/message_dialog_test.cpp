@@ -353,7 +353,7 @@ TEST(MessageDialogTest, AMousePressThatSlidesOffMovesTheFocusAndTheEnterTarget) 
   const RECT bounds = BoundsInParent(no);
   POINT off{bounds.left + Width(bounds) / 2, bounds.top - Height(bounds)};  // above it, inside
   ClientToScreen(dialog.Window(), &off);
-  PressAndSlide(CentreOf(no), off);
+  PressAndSlide(no, off);
   EXPECT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == kCaptions[No]; }, 10s));
   EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{kCaptions[No]});
   ASSERT_TRUE(dialog.Harness().Running()) << "the slide-off pressed a button";
@@ -437,10 +437,12 @@ TEST(MessageDialogTest, CrLfStartsASecondLineAndALongMessageWrapsAtHalfTheScreen
     RECT text;
     RECT client;
   };
-  const auto show = [](std::wstring_view message) -> std::optional<Shown> {
+  const auto show = [](std::wstring_view message,
+                       std::wstring_view screenshot = {}) -> std::optional<Shown> {
     HarnessDialog dialog(Information, kOk, L"OK", message);
     if (dialog.Window() == nullptr || dialog.MessageText() == nullptr) return std::nullopt;
     Shown shown{BoundsInParent(dialog.MessageText()), ClientRect(dialog.Window())};
+    if (!screenshot.empty()) SaveScreenshot(dialog.Window(), screenshot);
     dialog.Press({"CloseBox"});
     dialog.Harness().WaitForExit();
     return shown;
@@ -450,7 +452,7 @@ TEST(MessageDialogTest, CrLfStartsASecondLineAndALongMessageWrapsAtHalfTheScreen
 
   const auto oneLine = show(L"一行目です。");
   const auto twoLines = show(L"一行目です。\\r\\n二行目です。");
-  const auto wrapped = show(longMessage);
+  const auto wrapped = show(longMessage, L"dialog_wrapped");
   ASSERT_TRUE(oneLine && twoLines && wrapped) << "a dialog did not appear";
 
   const LONG lineHeight = Height(oneLine->text);
@@ -497,7 +499,8 @@ TEST(MessageDialogTest, IsOwnedByTheMainWindowWhichItDisablesWhileOpen) {
   }
 }
 
-// The default error box follows the same rule: owned by the main window, which it disables.
+// The default error box: the program's title, the stock error icon, one OK button; and the same
+// rule of ownership: owned by the main window, which it disables.
 TEST(MessageDialogTest, TheDefaultErrorBoxIsOwnedByTheMainWindowAndDisablesIt) {
   Process harness(QuoteArgument(TheSettings().harness) +
                       L" 1 4 OK \"'Servername' のデータ型が不正です\" --inactive-owner --error-box",
@@ -509,6 +512,16 @@ TEST(MessageDialogTest, TheDefaultErrorBoxIsOwnedByTheMainWindowAndDisablesIt) {
   ASSERT_NE(owner, nullptr) << "the harness showed no main window";
   EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
   EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_EQ(Text(box), "Dialogharness");
+  std::vector<std::string> buttons;
+  UINT64 icon = 0;
+  for (HWND child : Children(box)) {
+    if (HasClass(child, L"Button")) buttons.push_back(Text(child));
+    if (HasClass(child, L"Static") && (Style(child) & SS_TYPEMASK) == SS_ICON) icon = IconOf(child);
+  }
+  EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(icon, StockPicturesOf(box).icons[ErrorIcon]) << "not the stock error icon";
+  SaveScreenshot(box, L"error_box");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(harness.WaitForExit(), 0u);
   EXPECT_EQ(harness.Output().substr(0, 13), "owner=enabled");

@@ -118,8 +118,8 @@ void Type(const std::vector<std::string_view>& keys);
 void ParkPointer();
 // Moves the mouse to the screen point and clicks the left button there.
 void Click(POINT screenPoint);
-// Presses the left button at one screen point, slides to another and releases it there.
-void PressAndSlide(POINT press, POINT release);
+// Presses the left button on the button, slides to a screen point beside it and releases it there.
+void PressAndSlide(HWND button, POINT release);
 // The centre of the window on the screen.
 POINT CentreOf(HWND window);
 
