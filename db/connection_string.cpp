@@ -48,7 +48,7 @@ std::u16string ComposeConnectionString(std::u16string_view storedScrambledPasswo
   s += u"tavora_user";
   s += u";";
   s += u"Data Source=";
-  s += u"tavoratosho";
+  s += kDataSourceName;
   s += u";";
   return s;
 }

@@ -7,6 +7,9 @@
 
 namespace tavora {
 
+// The ODBC data source: the one whose registry entry the repair checks and the one it connects to.
+inline constexpr char16_t kDataSourceName[] = u"tavoratosho";
+
 // Shifts each character down by 1, 2, 3, 4, 1, 2, ... (modulo 65536).
 std::u16string Descramble(std::u16string_view text);
 // The inverse of Descramble: how a site turns its password into the stored value.

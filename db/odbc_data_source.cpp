@@ -151,8 +151,9 @@ class Statement {
     Check(SQLSetStmtAttrW(stmt_.get(), SQL_ATTR_QUERY_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(timeout)), 0),
           SQL_HANDLE_STMT, stmt_.get());
-    // ParamCheck off: the text goes to the server as it stands, never scanned for parameter
-    // markers or escape sequences.
+    // ParamCheck off: the text goes to the driver as it stands. psqlODBC accepts the attribute
+    // but converts ODBC escape sequences ({fn ...}) all the same; the texts this program sends
+    // hold none.
     SQLSetStmtAttrW(stmt_.get(), SQL_ATTR_NOSCAN,
                     reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_NOSCAN_ON)), 0);
   }
@@ -202,7 +203,6 @@ std::u16string ColumnText(SQLHANDLE stmt, SQLUSMALLINT column) {
 }  // namespace
 
 void OdbcQuery::Close() {
-  active_ = false;
   columns_.clear();
   row_.clear();
 }
@@ -229,7 +229,6 @@ void OdbcQuery::Open() {
   }
   columns_ = std::move(columns);
   row_ = std::move(row);
-  active_ = true;
 }
 
 Field OdbcQuery::FieldByName(const std::u16string& name) const {

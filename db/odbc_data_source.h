@@ -56,7 +56,6 @@ class OdbcQuery final : public Query {
 
  private:
   OdbcConnection& connection_;
-  bool active_ = false;
   std::vector<std::u16string> columns_;
   std::vector<std::u16string> row_;  // the current row; empty when the result has no rows
 };

@@ -6,7 +6,6 @@
 
 namespace tavora {
 
-inline constexpr char16_t kDataSourceName[] = u"tavoratosho";
 inline constexpr char16_t kServerValueName[] = u"Servername";
 
 // A failure of the registry lookup is not handled here: it reaches the default error box.

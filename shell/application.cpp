@@ -63,8 +63,6 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
 
 ApplicationWindow::~ApplicationWindow() { applicationWindow = nullptr; }
 
-HWND TheApplicationWindow() { return applicationWindow; }
-
 MainWindowRegistration::MainWindowRegistration(HWND window) { mainWindow = window; }
 MainWindowRegistration::~MainWindowRegistration() { mainWindow = nullptr; }
 

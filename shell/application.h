@@ -41,14 +41,10 @@ class ApplicationWindow {
   ~ApplicationWindow();
   ApplicationWindow(const ApplicationWindow&) = delete;
   ApplicationWindow& operator=(const ApplicationWindow&) = delete;
-  HWND Handle() const { return window_.get(); }
 
  private:
   UniqueWindow window_;
 };
-
-// The hidden application window while one exists, otherwise null.
-HWND TheApplicationWindow();
 
 // The application's main window from the end of its creation until it goes; the dialogs and the
 // default error box are owned by it.

@@ -26,6 +26,9 @@ class Procedures : public ::testing::Test {
     selectRows = RowsDigest("tmp_user_file_select", kSelectRows);
     dataRows = RowsDigest("tmp_user_file_data", kDataRows);
   }
+  // The suites share one server: a renamed column or a refused version left behind would make
+  // the program that the next suite starts refuse to run.
+  void TearDown() override { ResetSchema(); }
 
   void PressAndConfirm() {
     ui.answers = {mrYes, mrOk};

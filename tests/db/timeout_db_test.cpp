@@ -66,6 +66,13 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The README promises the user 15 seconds for a connection and 30 for a command. A promise, not a
+// speed target: the band is wide enough for a busy machine and still tells 30 from 60.
+void ExpectNearTheLimit(double seconds, double limit) {
+  EXPECT_GE(seconds, limit - 5) << "gave up well before the promised " << limit << " s";
+  EXPECT_LE(seconds, limit + 15) << "waited well past the promised " << limit << " s";
+}
+
 TEST(Timeouts, AServerThatNeverAnswersFailsTheConnect) {
   const auto port = static_cast<unsigned short>(std::stoi(Getenv("TAVORA_SILENT_PORT")));
   SilentListener listener(port);
@@ -79,8 +86,10 @@ TEST(Timeouts, AServerThatNeverAnswersFailsTheConnect) {
     conTavora.SetConnected(true);
     ADD_FAILURE() << "connected to a silent server";
   } catch (const Exception& e) {
+    const double seconds = SecondsSince(start);
     EXPECT_FALSE(e.Message().empty());
-    std::printf("failed after %.1f s: %s\n", SecondsSince(start), ToUtf8(e.Message()).c_str());
+    std::printf("failed after %.1f s: %s\n", seconds, ToUtf8(e.Message()).c_str());
+    ExpectNearTheLimit(seconds, 15);
   }
   EXPECT_FALSE(conTavora.Connected());
 }
@@ -100,8 +109,10 @@ TEST(Timeouts, AStatementBlockedByAnotherSessionsLockFails) {
     qry.ExecSQL();
     ADD_FAILURE() << "the blocked statement succeeded";
   } catch (const Exception& e) {
+    const double seconds = SecondsSince(start);
     EXPECT_FALSE(e.Message().empty());
-    std::printf("failed after %.1f s: %s\n", SecondsSince(start), ToUtf8(e.Message()).c_str());
+    std::printf("failed after %.1f s: %s\n", seconds, ToUtf8(e.Message()).c_str());
+    ExpectNearTheLimit(seconds, 30);
   }
   holder.Rollback();
   AdminSession admin;

@@ -54,8 +54,11 @@ void ClickWithoutActivating(HWND main) {
 TEST_F(EndToEnd, ARefusedVersionIsReportedBeforeAnyWindowAndEndsTheProgram) {
   AdminSession().Exec("UPDATE env SET ver_kaku = '2024'");
   Start();
-  ASSERT_NE(WaitForDialog(), nullptr);
+  HWND dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(VisibleWindow(program_->Id(), L"TfMain"), nullptr);
+  // Before the main window exists, the hidden application window owns the dialog.
+  EXPECT_EQ(ClassName(GetWindow(dialog, GW_OWNER)), L"TApplication");
   ExpectOneDialog(L"情報", L"ご利用のバージョンでは実行できません。");
   EXPECT_EQ(program_->WaitForExit(), 0u);
 }

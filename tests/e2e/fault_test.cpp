@@ -3,6 +3,7 @@
 // database either untouched or fully repaired, never in between.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
@@ -70,17 +71,28 @@ TEST_F(Faults, BackendTerminatedWhileTheBatchRuns) {
   ExpectSuccessAndEnd();
 }
 
+// The user waits under the hourglass for the promised 30 seconds (a band wide enough for a busy
+// machine that still tells 30 from 60), then reads the failure, and the pointer is the arrow again.
 TEST_F(Faults, ALockHeldByAnotherSessionEndsInTheCommandTimeOut) {
   HWND main = StartAndWaitForMainWindow();
   ASSERT_NE(main, nullptr);
+  const StockPictures stock = StockPicturesOf(main);
   {
     AdminSession holder(/*autocommit=*/false);
     holder.Exec("LOCK TABLE tmp_user_file_select IN ACCESS EXCLUSIVE MODE");
     PressAndAnswer(main, "Y");
-    // The command time-out is 30 seconds; the dialog comes after it.
-    ExpectOneDialog(L"エラー", kBatchFailedPrefix, 90s);
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Wait; }, 20s))
+        << "no hourglass while the command waits";
+    ASSERT_NE(WaitForDialog(L"TMessageForm", 90s), nullptr);
+    const auto waited = std::chrono::steady_clock::now() - answered;
+    EXPECT_GE(waited, 25s) << "the command gave up well before 30 seconds";
+    EXPECT_LE(waited, 45s) << "the command ran well past 30 seconds";
+    ExpectOneDialog(L"エラー", kBatchFailedPrefix);
     holder.Rollback();
   }
+  EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Arrow; }, 10s))
+      << "the hourglass stayed after the failure";
   EXPECT_TRUE(program_->Running());
   ExpectUntouched();
 

@@ -211,6 +211,9 @@ TEST_F(MainWindowTest, ADialogDisablesTheWindowWhileOpenAndGivesItBackAfterwards
 struct KeyCase {
   const char* name;
   std::vector<std::string_view> keys;
+  // First a press on 実行 that slides off and is released beside it: no click, and the button
+  // must not have taken the keyboard focus on the way.
+  bool slideOffFirst = false;
   friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -219,6 +222,14 @@ class MainWindowKeyTest : public MainWindowTest, public testing::WithParamInterf
 // None of these keys may start the repair: if one did, its first dialog would take the Alt+F4
 // that follows, and the program would still be running.
 TEST_P(MainWindowKeyTest, DoesNothingAndAltF4StillEndsTheProgram) {
+  if (GetParam().slideOffFirst) {
+    HWND button = ChildWithText(main_, L"Button", "実行");
+    ASSERT_NE(button, nullptr);
+    const RECT bounds = BoundsInParent(button);
+    POINT beside{bounds.left + Width(bounds) / 2, bounds.bottom + 10};
+    ClientToScreen(main_, &beside);
+    PressAndSlide(button, beside);
+  }
   Type(GetParam().keys);
   Type({"Alt+F4"});
   const auto exitCode = program_->WaitForExit();
@@ -229,7 +240,8 @@ TEST_P(MainWindowKeyTest, DoesNothingAndAltF4StillEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Keys, MainWindowKeyTest,
                          testing::Values(KeyCase{"Enter", {"Enter"}}, KeyCase{"Space", {"Space"}},
                                          KeyCase{"TabThenEnter", {"Tab", "Enter"}},
-                                         KeyCase{"TabThenSpace", {"Tab", "Space"}}),
+                                         KeyCase{"TabThenSpace", {"Tab", "Space"}},
+                                         KeyCase{"SlideOffThenSpace", {"Space"}, true}),
                          CaseName());
 
 enum class Closing { CloseBox, CloseMessage, AltF4 };

@@ -23,7 +23,6 @@ constexpr int Bit(Button b) { return 1 << b; }
 constexpr int kOk = Bit(OK);
 constexpr int kYesNo = Bit(Yes) | Bit(No);
 constexpr int kEveryButton = (1 << 12) - 1;
-constexpr int kButtonIdBase = 2000;
 
 const std::vector<std::string> kCaptions = {"はい(&Y)",       "いいえ(&N)", "OK",
                                             "キャンセル",     "中止(&A)",   "再試行(&R)",
@@ -87,7 +86,6 @@ class HarnessDialog {
               [](HWND a, HWND b) { return BoundsInParent(a).left < BoundsInParent(b).left; });
     return buttons;
   }
-  HWND ButtonOf(Button b) const { return GetDlgItem(window_, kButtonIdBase + b); }
   // The buttons drawn with the default-button emphasis.
   std::vector<HWND> Emphasized() const {
     auto buttons = Buttons();
@@ -218,7 +216,7 @@ struct KindCase {
   const char* name;
   Kind kind;
   std::string title;
-  bool icon;
+  std::optional<StockIcon> icon;
   friend void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -233,8 +231,10 @@ TEST_P(MessageDialogKindTest, HasItsTitleAndIcon) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(Text(text), "メッセージ");
   HWND icon = dialog.Icon();
-  ASSERT_EQ(icon != nullptr, c.icon) << (c.icon ? "no icon" : "an icon");
+  ASSERT_EQ(icon != nullptr, c.icon.has_value()) << (c.icon ? "no icon" : "an icon");
   if (icon != nullptr) {
+    EXPECT_EQ(IconOf(icon), StockPicturesOf(dialog.Window()).icons[*c.icon])
+        << "not the stock icon of its kind";
     const RECT bounds = BoundsInParent(icon);
     EXPECT_EQ(Width(bounds), 32);
     EXPECT_EQ(Height(bounds), 32);
@@ -246,14 +246,15 @@ TEST_P(MessageDialogKindTest, HasItsTitleAndIcon) {
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrCancel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MessageDialogKindTest,
-                         testing::Values(KindCase{"Warning", Warning, "警告", true},
-                                         KindCase{"Error", Error, "エラー", true},
-                                         KindCase{"Information", Information, "情報", true},
-                                         KindCase{"Confirmation", Confirmation, "確認", true},
-                                         // The program's title, from DialogHarness.exe.
-                                         KindCase{"Custom", Custom, "Dialogharness", false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageDialogKindTest,
+    testing::Values(KindCase{"Warning", Warning, "警告", WarningIcon},
+                    KindCase{"Error", Error, "エラー", ErrorIcon},
+                    KindCase{"Information", Information, "情報", InformationIcon},
+                    KindCase{"Confirmation", Confirmation, "確認", QuestionIcon},
+                    // The program's title, from DialogHarness.exe.
+                    KindCase{"Custom", Custom, "Dialogharness", std::nullopt}),
+    CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Buttons, focus and emphasis.
@@ -268,7 +269,6 @@ TEST(MessageDialogTest, ButtonsStandInTheirOrderInOneCentredRowOfEqualWidth) {
   std::optional<LONG> gap;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     SCOPED_TRACE(Text(buttons[i]));
-    EXPECT_EQ(GetDlgCtrlID(buttons[i]), kButtonIdBase + static_cast<int>(i));
     const RECT bounds = BoundsInParent(buttons[i]);
     EXPECT_EQ(bounds.top, first.top);
     EXPECT_EQ(Width(bounds), Width(first));
@@ -340,6 +340,26 @@ TEST(MessageDialogTest, TabMovesTheFocusAndTheEmphasisTogether) {
     EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{caption});
   }
   dialog.Press({"Esc"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
+}
+
+// The mouse moves the focus too: a button pressed and left without a click keeps the focus, and
+// the emphasis and Enter go with it. In the confirmation, Enter must not answer はい then.
+TEST(MessageDialogTest, AMousePressThatSlidesOffMovesTheFocusAndTheEnterTarget) {
+  HarnessDialog dialog(Confirmation, kYesNo, L"NO", L"よろしいですか？");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  dialog.Press({"Tab"});
+  ASSERT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == kCaptions[Yes]; }, 10s));
+  HWND no = dialog.Buttons().at(1);
+  const RECT bounds = BoundsInParent(no);
+  POINT off{bounds.left + Width(bounds) / 2, bounds.top - Height(bounds)};  // above it, inside
+  ClientToScreen(dialog.Window(), &off);
+  PressAndSlide(no, off);
+  EXPECT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == kCaptions[No]; }, 10s));
+  EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{kCaptions[No]});
+  ASSERT_TRUE(dialog.Harness().Running()) << "the slide-off pressed a button";
+  dialog.Press({"Enter"});
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
 
@@ -521,10 +541,12 @@ TEST(MessageDialogTest, CrLfStartsASecondLineAndALongMessageWrapsAtHalfTheScreen
     RECT text;
     RECT client;
   };
-  const auto show = [](std::wstring_view message) -> std::optional<Shown> {
+  const auto show = [](std::wstring_view message,
+                       std::wstring_view screenshot = {}) -> std::optional<Shown> {
     HarnessDialog dialog(Information, kOk, L"OK", message);
     if (dialog.Window() == nullptr || dialog.MessageText() == nullptr) return std::nullopt;
     Shown shown{BoundsInParent(dialog.MessageText()), ClientRect(dialog.Window())};
+    if (!screenshot.empty()) SaveScreenshot(dialog.Window(), screenshot);
     dialog.Press({"CloseBox"});
     dialog.Harness().WaitForExit();
     return shown;
@@ -534,7 +556,7 @@ TEST(MessageDialogTest, CrLfStartsASecondLineAndALongMessageWrapsAtHalfTheScreen
 
   const auto oneLine = show(L"一行目です。");
   const auto twoLines = show(L"一行目です。\\r\\n二行目です。");
-  const auto wrapped = show(longMessage);
+  const auto wrapped = show(longMessage, L"dialog_wrapped");
   ASSERT_TRUE(oneLine && twoLines && wrapped) << "a dialog did not appear";
 
   const LONG lineHeight = Height(oneLine->text);
@@ -581,7 +603,8 @@ TEST(MessageDialogTest, IsOwnedByTheMainWindowWhichItDisablesWhileOpen) {
   }
 }
 
-// The default error box follows the same rule: owned by the main window, which it disables.
+// The default error box: the program's title, the stock error icon, one OK button; and the same
+// rule of ownership: owned by the main window, which it disables.
 TEST(MessageDialogTest, TheDefaultErrorBoxIsOwnedByTheMainWindowAndDisablesIt) {
   Process harness(QuoteArgument(TheSettings().harness) +
                       L" 1 4 OK \"'Servername' のデータ型が不正です\" --inactive-owner --error-box",
@@ -593,6 +616,16 @@ TEST(MessageDialogTest, TheDefaultErrorBoxIsOwnedByTheMainWindowAndDisablesIt) {
   ASSERT_NE(owner, nullptr) << "the harness showed no main window";
   EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
   EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_EQ(Text(box), "Dialogharness");
+  std::vector<std::string> buttons;
+  UINT64 icon = 0;
+  for (HWND child : Children(box)) {
+    if (HasClass(child, L"Button")) buttons.push_back(Text(child));
+    if (HasClass(child, L"Static") && (Style(child) & SS_TYPEMASK) == SS_ICON) icon = IconOf(child);
+  }
+  EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(icon, StockPicturesOf(box).icons[ErrorIcon]) << "not the stock error icon";
+  SaveScreenshot(box, L"error_box");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(harness.WaitForExit(), 0u);
   EXPECT_EQ(harness.Output().substr(0, 13), "owner=enabled");
@@ -604,7 +637,8 @@ TEST(MessageDialogTest, ShowsTheArrowAndBringsTheWaitPointerBackAfterwards) {
   ASSERT_TRUE(BringToFront(dialog.Window()));
   const POINT centre = CentreOf(dialog.Window());
   SetCursorPos(centre.x, centre.y);
-  EXPECT_TRUE(WaitUntil([&] { return PointerOf(dialog.Window()) == Pointer::Arrow; }, 10s))
+  const StockPictures stock = StockPicturesOf(dialog.Window());
+  EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Arrow; }, 10s))
       << "the pointer over the dialog is not the arrow";
   dialog.Press({"Enter"});
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);

@@ -353,7 +353,26 @@ std::optional<LOGFONTW> FontOf(HWND control) {
   return reply.font;
 }
 
-Pointer PointerOf(HWND window) { return Probe(window).pointer; }
+StockPictures StockPicturesOf(HWND window) {
+  const ProbeReply reply = Probe(window);
+  StockPictures stock{reply.arrowCursor, reply.waitCursor, {}};
+  std::copy(std::begin(reply.icons), std::end(reply.icons), std::begin(stock.icons));
+  return stock;
+}
+
+Pointer ShownPointer(const StockPictures& stock) {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING)) return Pointer::Other;
+  const auto shown = static_cast<UINT64>(reinterpret_cast<UINT_PTR>(info.hCursor));
+  if (shown == stock.arrowCursor) return Pointer::Arrow;
+  if (shown == stock.waitCursor) return Pointer::Wait;
+  return Pointer::Other;
+}
+
+UINT64 IconOf(HWND iconControl) {
+  return static_cast<UINT64>(SendMessageW(iconControl, STM_GETICON, 0, 0));
+}
 
 bool BringToFront(HWND window) {
   return WaitUntil(
@@ -416,20 +435,63 @@ HeldClipboard::~HeldClipboard() {
   if (held_) CloseClipboard();
 }
 
-void ParkPointer() { SetCursorPos(0, 0); }
+namespace {
+
+void SendMouse(DWORD flags, POINT point = {}) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags;
+  if (SendInput(1, &input, sizeof input) != 1) Fail("SendInput");
+}
+
+// Each move of the pointer comes back from the X server as a motion event, which Wine may apply
+// after a later move. So a move counts as done once the pointer has stayed where it was sent.
+bool RestsAt(POINT point) {
+  int steady = 0;
+  return WaitUntil(
+      [&] {
+        POINT now{};
+        GetCursorPos(&now);
+        steady = now.x == point.x && now.y == point.y ? steady + 1 : 0;
+        return steady >= 6;
+      },
+      2s);
+}
+
+bool Pushed(HWND button) { return (SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
+
+}  // namespace
+
+void ParkPointer() {
+  SetCursorPos(0, 0);
+  RestsAt({0, 0});
+}
 
 void Click(POINT screenPoint) {
-  // Moving and clicking in one call, so that no other input comes between them.
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT inputs[3]{};
-  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
-  inputs[0].mi.dx = MulDiv(screenPoint.x, 65535, width - 1);
-  inputs[0].mi.dy = MulDiv(screenPoint.y, 65535, height - 1);
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  if (SendInput(3, inputs, sizeof(INPUT)) != 3) Fail("SendInput");
+  // Without a move inside the click: a move that came back late would take the click with it.
+  SetCursorPos(screenPoint.x, screenPoint.y);
+  RestsAt(screenPoint);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+void PressAndSlide(HWND button, POINT release) {
+  const POINT press = CentreOf(button);
+  SetCursorPos(press.x, press.y);
+  RestsAt(press);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  WaitUntil([&] { return Pushed(button); }, 10s);
+  // Released only once the button has seen the pointer leave and the pointer stays away: a press
+  // point coming back late would turn the slide into a click.
+  WaitUntil(
+      [&] {
+        SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, release);
+        return RestsAt(release) && !Pushed(button);
+      },
+      10s);
+  SendMouse(MOUSEEVENTF_LEFTUP);
 }
 
 POINT CentreOf(HWND window) {
@@ -445,10 +507,6 @@ COLORREF ScreenPixel(POINT point) {
 
 void SaveScreenshot(HWND window, std::wstring_view name) {
   BringToFront(window);
-  // The window paints itself when its thread is idle, and Wine hands the drawing to the X server
-  // a moment later; this is a picture, not a check, so a short pause is enough.
-  std::this_thread::sleep_for(500ms);
-
   RECT bounds{};
   GetWindowRect(window, &bounds);
   const int width = Width(bounds);
@@ -467,13 +525,26 @@ void SaveScreenshot(HWND window, std::wstring_view name) {
   const std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter> memory(
       CreateCompatibleDC(screen.Get()));
   if (!bitmap || !memory) Fail("CreateDIBSection");
-  const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
-  BitBlt(memory.get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
-  SelectObject(memory.get(), previous);
-  GdiFlush();
-
   const auto stride = static_cast<std::uint32_t>((width * 3 + 3) & ~3);
   const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+  // The window paints itself when its thread is idle, and Wine hands the drawing to the X server
+  // a moment later: the picture is taken once it has stayed the same for a few looks.
+  std::vector<char> last;
+  int unchanged = 0;
+  WaitUntil(
+      [&] {
+        const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
+        SelectObject(memory.get(), previous);
+        GdiFlush();
+        const auto* data = static_cast<const char*>(bits);
+        const bool same = !last.empty() && std::equal(last.begin(), last.end(), data);
+        unchanged = same ? unchanged + 1 : 0;
+        last.assign(data, data + imageSize);
+        return unchanged >= 4;
+      },
+      10s);
+
   BITMAPFILEHEADER file{};
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof file + sizeof info.bmiHeader;

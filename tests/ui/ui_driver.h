@@ -92,8 +92,17 @@ HWND FocusOf(HWND window);
 HWND ActiveWindowOf(HWND window);
 // The font that a control of another process uses; nullopt for the system font.
 std::optional<LOGFONTW> FontOf(HWND control);
-// The pointer shape that the thread of the window shows.
-Pointer PointerOf(HWND window);
+// The stock pictures as the process of the window knows them (asked inside that process).
+struct StockPictures {
+  UINT64 arrowCursor = 0;
+  UINT64 waitCursor = 0;
+  UINT64 icons[kStockIcons] = {};
+};
+StockPictures StockPicturesOf(HWND window);
+// The pointer shown on the screen (GetCursorInfo), named by the process that set it.
+Pointer ShownPointer(const StockPictures& stock);
+// The icon that an icon control holds (STM_GETICON).
+UINT64 IconOf(HWND iconControl);
 
 // Makes the window the foreground window; false if it does not become one.
 bool BringToFront(HWND window);
@@ -109,6 +118,8 @@ void Type(const std::vector<std::string_view>& keys);
 void ParkPointer();
 // Moves the mouse to the screen point and clicks the left button there.
 void Click(POINT screenPoint);
+// Presses the left button on the button, slides to a screen point beside it and releases it there.
+void PressAndSlide(HWND button, POINT release);
 // The centre of the window on the screen.
 POINT CentreOf(HWND window);
 

@@ -8,22 +8,21 @@
 
 namespace {
 
-using tavora::ui::Pointer;
 using tavora::ui::ProbeReply;
 
-Pointer ShownPointer() {
-  const HCURSOR shown = GetCursor();
-  if (shown != nullptr && shown == LoadCursorW(nullptr, IDC_ARROW)) return Pointer::Arrow;
-  if (shown != nullptr && shown == LoadCursorW(nullptr, IDC_WAIT)) return Pointer::Wait;
-  return Pointer::Other;
-}
+UINT64 AsNumber(HANDLE handle) { return reinterpret_cast<UINT_PTR>(handle); }
 
 void Answer(HWND control, DWORD testProcessId) {
   ProbeReply reply{};
   if (const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0))) {
     reply.hasFont = GetObjectW(font, sizeof reply.font, &reply.font) == sizeof reply.font;
   }
-  reply.pointer = ShownPointer();
+  reply.arrowCursor = AsNumber(LoadCursorW(nullptr, IDC_ARROW));
+  reply.waitCursor = AsNumber(LoadCursorW(nullptr, IDC_WAIT));
+  const LPCWSTR icons[] = {IDI_WARNING, IDI_ERROR, IDI_INFORMATION, IDI_QUESTION};
+  for (int i = 0; i < tavora::ui::kStockIcons; ++i) {
+    reply.icons[i] = AsNumber(LoadIconW(nullptr, icons[i]));
+  }
   wchar_t mappingName[64];
   wchar_t doneName[64];
   tavora::ui::ProbeReplyNames(testProcessId, mappingName, doneName);

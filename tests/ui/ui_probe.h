@@ -1,8 +1,9 @@
 #pragma once
 // What the tests and ui_probe.dll share. Some of what a window shows lives only inside its own
-// process: Wine passes no WM_GETFONT between processes, and font and cursor handles mean nothing
-// in another process. So the probe is hooked into the thread of the window under test, looks
-// there and hands the answer back through shared memory.
+// process: Wine passes no WM_GETFONT between processes, and a cursor or icon handle read from
+// outside (GetCursorInfo, STM_GETICON) can be named only by the process that loaded it. So the
+// probe is hooked into the thread of the window under test, looks there and hands the answer back
+// through shared memory.
 #include <windows.h>
 
 namespace tavora::ui {
@@ -14,10 +15,17 @@ inline constexpr char kProbeHookName[] = "ProbeRequestHook";
 
 enum class Pointer : int { Other, Arrow, Wait };
 
+// The stock icons of the message dialogs, in the order of the reply's handles.
+enum StockIcon : int { WarningIcon, ErrorIcon, InformationIcon, QuestionIcon, kStockIcons };
+
 struct ProbeReply {
   BOOL hasFont;  // FALSE when the control uses the system font (WM_GETFONT gave null)
   LOGFONTW font;
-  Pointer pointer;  // the pointer shape that the thread shows
+  // The process's own handles of the stock pictures (window handles are global, so a handle
+  // read from outside compares with these).
+  UINT64 arrowCursor;
+  UINT64 waitCursor;
+  UINT64 icons[kStockIcons];
 };
 
 // Names of the file mapping that carries the reply and of the event that announces it.

@@ -15,6 +15,7 @@ namespace tavora::testing {
 
 inline constexpr long kFileNotFound = 2;
 inline constexpr long kAccessDenied = 5;
+inline constexpr long kMoreData = 234;  // ERROR_MORE_DATA
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 
@@ -78,7 +79,7 @@ class FakeRegistry final : public RegistryApi {
     }
     if (size < needed) {
       size = needed;
-      return kRegMoreData;
+      return kMoreData;
     }
     if (needed) std::memcpy(data, value.data.data(), needed);
     size = needed;
