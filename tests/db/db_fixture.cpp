@@ -15,7 +15,11 @@
 #include <thread>
 
 #include "core/text.h"
+#include "db/odbc_data_source.h"
+#include "repair/repair_procedure.h"
 #include "tests/db/schema_sql.h"
+#include "tests/unit/fake_registry.h"
+#include "tests/unit/recording_ui.h"
 
 namespace tavora::testing {
 
@@ -234,6 +238,19 @@ std::string RowsDigest(const std::string& table, const std::string& columns) {
 std::string OwnerOf(const std::string& table) {
   AdminSession admin;
   return admin.Scalar("SELECT tableowner FROM pg_tables WHERE tablename = '" + table + "'");
+}
+
+std::vector<std::string> ConfirmedRepair() {
+  World world;
+  RecordingUi ui{world};
+  FakeRegistry registry;
+  registry.Set(kEnvironmentPath, u"PROCESSOR_ARCHITECTURE", Sz(u"AMD64"));
+  registry.Set(kAmd64DataSourcePath, u"Servername", Sz(u"127.0.0.1"));
+  OdbcConnection conTavora;
+  OdbcQuery qry{conTavora};
+  ui.answers = {mrYes, mrOk};
+  RunRepair(ui, registry, conTavora, qry);
+  return world.log;
 }
 
 }  // namespace tavora::testing

@@ -64,4 +64,9 @@ std::vector<ColumnShape> RepairedData();
 
 std::string Getenv(const char* name);
 
+// A press of 実行 answered はい, run through the repair procedure against the fixture server with
+// a server configured for the machine: what the user met, one entry a dialog, as the recording
+// user interface writes them.
+std::vector<std::string> ConfirmedRepair();
+
 }  // namespace tavora::testing

@@ -6,11 +6,8 @@
 #include "core/text.h"
 #include "db/connection_string.h"
 #include "db/odbc_data_source.h"
-#include "repair/repair_procedure.h"
 #include "tests/db/db_fixture.h"
 #include "tests/db/server_words.h"
-#include "tests/unit/fake_registry.h"
-#include "tests/unit/recording_ui.h"
 
 namespace tavora {
 namespace {
@@ -43,18 +40,10 @@ TEST(JapaneseServer, ARefusalReachesTheDialogWhole) {
     const auto outRows = RowsDigest("tmp_user_file_select_out", "client_key, select_1");
 
     const JapaneseServerMessages japanese;
-    World world;
-    RecordingUi ui{world};
-    FakeRegistry registry;
-    registry.Set(kEnvironmentPath, u"PROCESSOR_ARCHITECTURE", Sz(u"AMD64"));
-    registry.Set(kAmd64DataSourcePath, u"Servername", Sz(u"127.0.0.1"));
-    OdbcConnection conTavora;
-    OdbcQuery qry{conTavora};
-    ui.answers = {mrYes, mrOk};
-    RunRepair(ui, registry, conTavora, qry);
+    const auto log = ConfirmedRepair();
 
-    ASSERT_EQ(world.log.size(), 4u);
-    const auto& dialog = world.log[2];
+    ASSERT_EQ(log.size(), 4u);
+    const auto& dialog = log[2];
     EXPECT_EQ(dialog.rfind("dialog Error 4 OK 処理に失敗しました。：", 0), 0u) << dialog;
     EXPECT_NE(dialog.find(words), std::string::npos) << dialog;
     EXPECT_EQ(dialog.find("select_4"), std::string::npos) << "a notice: " << dialog;

@@ -8,11 +8,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "db/odbc_data_source.h"
-#include "repair/repair_procedure.h"
 #include "tests/db/db_fixture.h"
-#include "tests/unit/fake_registry.h"
-#include "tests/unit/recording_ui.h"
 
 namespace tavora {
 namespace {
@@ -55,24 +51,15 @@ TEST(OnThisServer, ARefusedBatchLeavesNothingApplied) {
       });
     }
 
-    World world;
-    RecordingUi ui{world};
-    FakeRegistry registry;
-    registry.Set(kEnvironmentPath, u"PROCESSOR_ARCHITECTURE", Sz(u"AMD64"));
-    registry.Set(kAmd64DataSourcePath, u"Servername", Sz(u"127.0.0.1"));
-    OdbcConnection conTavora;
-    OdbcQuery qry{conTavora};
-    ui.answers = {mrYes, mrOk};
     const auto start = std::chrono::steady_clock::now();
-    RunRepair(ui, registry, conTavora, qry);
+    const auto log = ConfirmedRepair();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (terminator.joinable()) terminator.join();
     holder.Rollback();
 
-    ASSERT_EQ(world.log.size(), 4u);
-    EXPECT_EQ(world.log[2].rfind("dialog Error 4 OK 処理に失敗しました。：", 0), 0u)
-        << world.log[2];
-    std::printf("%s, after %.1f s: %s\n", c.what, took.count(), world.log[2].c_str());
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[2].rfind("dialog Error 4 OK 処理に失敗しました。：", 0), 0u) << log[2];
+    std::printf("%s, after %.1f s: %s\n", c.what, took.count(), log[2].c_str());
     if (!c.terminate) {
       EXPECT_GT(took.count(), 25.0);
       EXPECT_LT(took.count(), 90.0);
