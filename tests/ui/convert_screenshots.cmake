@@ -2,6 +2,7 @@
 # against that part's reference pictures, pixel for pixel:
 #   cmake -D DIR=... -D REFERENCES=... -D REFERENCE_ROOT=... -D PARTS=... -D CONVERT=...
 #         -D COMPARE=... -P convert_screenshots.cmake
+#   cmake -D DIR=... -D CLEAN=ON -P convert_screenshots.cmake     (before the part runs)
 # DIR holds the part's screenshots, REFERENCES (REFERENCE_ROOT/<part>) its references; PARTS
 # names every part, separated by commas. Every reference must meet its screenshot and every screenshot its reference:
 # a picture nobody compares proves nothing, so a reference whose screenshot was never taken (a
@@ -14,6 +15,14 @@
 # tests/ui/reference/<part>.
 
 cmake_minimum_required(VERSION 3.25)
+
+# Before the part runs (-D CLEAN=ON): an empty folder of its own, so that no screenshot of an
+# earlier run counts, made here since the tests make one folder level only.
+if(CLEAN)
+  file(REMOVE_RECURSE ${DIR})
+  file(MAKE_DIRECTORY ${DIR})
+  return()
+endif()
 
 # ImageMagick itself, not a stand-in of the same name that converts nothing.
 foreach(tool IN ITEMS CONVERT COMPARE)
