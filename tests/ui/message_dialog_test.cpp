@@ -33,7 +33,9 @@ const std::vector<std::string> kCaptions = {"はい(&Y)",       "いいえ(&N)",
 constexpr DWORD mrOk = 1;
 constexpr DWORD mrCancel = 2;  // also the frame's close
 constexpr DWORD mrYes = 6;
+constexpr DWORD mrAbort = 3;
 constexpr DWORD mrRetry = 4;
+constexpr DWORD mrIgnore = 5;
 constexpr DWORD mrNo = 7;
 constexpr DWORD mrClose = 8;
 
@@ -343,6 +345,25 @@ TEST(MessageDialogTest, TabMovesTheFocusAndTheEmphasisTogether) {
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
 
+// The arrows do the same, each its way and round from one end to the other.
+TEST(MessageDialogTest, ArrowsMoveTheFocusAndTheEmphasisTogether) {
+  HarnessDialog dialog(Confirmation, Bit(Abort) | Bit(Retry) | Bit(Ignore), L"Retry", L"矢印");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  const std::pair<std::string_view, Button> steps[] = {
+      {"Left", Abort},  {"Left", Ignore},  {"Up", Retry},   {"Up", Abort},
+      {"Right", Retry}, {"Right", Ignore}, {"Down", Abort}, {"Down", Retry}};
+  for (const auto& [key, expected] : steps) {
+    const std::string& caption = kCaptions[expected];
+    SCOPED_TRACE(std::string(key) + " to " + caption);
+    dialog.Press({key});
+    EXPECT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == caption; }, 10s));
+    EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{caption});
+  }
+  dialog.Press({"Enter"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), mrRetry);
+}
+
 // The mouse moves the focus too: a button pressed and left without a click keeps the focus, and
 // the emphasis and Enter go with it. In the confirmation, Enter must not answer はい then.
 TEST(MessageDialogTest, AMousePressThatSlidesOffMovesTheFocusAndTheEnterTarget) {
@@ -386,6 +407,18 @@ KeyCase ErrorCase(const char* name, std::vector<std::string_view> keys, DWORD re
 KeyCase ConfirmationCase(const char* name, std::vector<std::string_view> keys, DWORD result) {
   return {
       std::string("Confirmation_") + name, Confirmation, kYesNo, L"NO", std::move(keys), result};
+}
+
+// Three buttons show which way a key moves the focus, which two cannot: 中止, 再試行 and 無視,
+// with the focus first on the named one.
+KeyCase AbortRetryIgnoreCase(const wchar_t* focusName, const char* name,
+                             std::vector<std::string_view> keys, DWORD result) {
+  return {"AbortRetryIgnore_" + Narrow(focusName) + "_" + name,
+          Confirmation,
+          Bit(Abort) | Bit(Retry) | Bit(Ignore),
+          focusName,
+          std::move(keys),
+          result};
 }
 
 class MessageDialogKeyTest : public testing::TestWithParam<KeyCase> {};
@@ -439,7 +472,31 @@ INSTANTIATE_TEST_SUITE_P(
                 Bit(Yes) | Bit(No) | Bit(Cancel),
                 L"",
                 {"Esc"},
-                mrCancel}),
+                mrCancel},
+        // The arrows move the focus as in the platform's dialogs: left and up to the button on
+        // the left, right and down to the one on the right, round from one end to the other; the
+        // emphasis and Enter go with it, and Space presses the button that now has the focus.
+        ConfirmationCase("LeftThenEnter", {"Left", "Enter"}, mrYes),
+        ConfirmationCase("UpThenEnter", {"Up", "Enter"}, mrYes),
+        ConfirmationCase("RightThenEnter", {"Right", "Enter"}, mrYes),
+        ConfirmationCase("DownThenEnter", {"Down", "Enter"}, mrYes),
+        ConfirmationCase("LeftLeftThenEnter", {"Left", "Left", "Enter"}, mrNo),
+        ConfirmationCase("RightThenSpace", {"Right", "Space"}, mrYes),
+        ConfirmationCase("ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrYes),
+        AbortRetryIgnoreCase(L"Retry", "LeftThenEnter", {"Left", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "UpThenEnter", {"Up", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "RightThenEnter", {"Right", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Retry", "DownThenEnter", {"Down", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Retry", "LeftThenSpace", {"Left", "Space"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "DownThenSpace", {"Down", "Space"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Abort", "LeftThenEnter", {"Left", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Abort", "UpThenEnter", {"Up", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Ignore", "RightThenEnter", {"Right", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Ignore", "DownThenEnter", {"Down", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "TabThenEnter", {"Tab", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Retry", "ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Ignore", "TabThenEnter", {"Tab", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Abort", "ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrIgnore)),
     CaseName());
 
 // ---------------------------------------------------------------------------------------------

@@ -71,8 +71,9 @@ KeyStroke ParseKey(std::string_view text) {
   static constexpr std::pair<std::string_view, WORD> kModifiers[] = {
       {"Ctrl+", VK_CONTROL}, {"Alt+", VK_MENU}, {"Shift+", VK_SHIFT}};
   static constexpr std::pair<std::string_view, WORD> kKeys[] = {
-      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Space", VK_SPACE},
-      {"Tab", VK_TAB},      {"F4", VK_F4},      {"Insert", VK_INSERT}};
+      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE},    {"Space", VK_SPACE}, {"Tab", VK_TAB},
+      {"F4", VK_F4},        {"Insert", VK_INSERT}, {"Left", VK_LEFT},   {"Right", VK_RIGHT},
+      {"Up", VK_UP},        {"Down", VK_DOWN}};
   const std::string whole(text);
   KeyStroke stroke;
   for (bool more = true; more;) {
@@ -103,8 +104,10 @@ INPUT KeyInput(WORD key, bool up) {
   input.ki.wVk = key;
   input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
   input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  // Insert of the navigation block, not the keypad's 0.
-  if (key == VK_INSERT) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  // Insert and the arrows of the navigation block, not the keypad's 0, 4, 6, 8 and 2.
+  if (key == VK_INSERT || (key >= VK_LEFT && key <= VK_DOWN)) {
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  }
   return input;
 }
 

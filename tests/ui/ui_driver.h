@@ -107,8 +107,8 @@ UINT64 IconOf(HWND iconControl);
 // Makes the window the foreground window; false if it does not become one.
 bool BringToFront(HWND window);
 // Sends real keystrokes to the foreground window, one after the other. A key is written as
-// "Enter", "Esc", "Space", "Tab", "F4", "Insert" or a letter, optionally after "Ctrl+", "Alt+",
-// "Shift+"; an upper-case letter is typed with Shift.
+// "Enter", "Esc", "Space", "Tab", "F4", "Insert", "Left", "Right", "Up", "Down" or a letter,
+// optionally after "Ctrl+", "Alt+", "Shift+"; an upper-case letter is typed with Shift.
 void Type(std::initializer_list<std::string_view> keys);
 void Type(const std::vector<std::string_view>& keys);
 

@@ -264,6 +264,10 @@ TEST(DialogShell, Keys) {
       {abortRetryIgnore, DialogButton::Retry, DialogKey::Escape, none, {}},
       {mbYesNo, DialogButton::No, DialogKey::Tab, none, {Kind::Focus, DialogButton::Yes}},
       {mbYesNo, DialogButton::Yes, DialogKey::Tab, shift, {Kind::Focus, DialogButton::No}},
+      // Two buttons cannot tell a direction; three can.
+      {yesNoCancel, DialogButton::No, DialogKey::Tab, none, {Kind::Focus, DialogButton::Cancel}},
+      {yesNoCancel, DialogButton::No, DialogKey::Tab, shift, {Kind::Focus, DialogButton::Yes}},
+      {yesNoCancel, DialogButton::Cancel, DialogKey::Tab, none, {Kind::Focus, DialogButton::Yes}},
       {yesNoCancel, DialogButton::No, DialogKey::Right, none, {Kind::Focus, DialogButton::Cancel}},
       {yesNoCancel, DialogButton::No, DialogKey::Up, none, {Kind::Focus, DialogButton::Yes}},
       {yesNoCancel, DialogButton::Cancel, DialogKey::Down, none, {Kind::Focus, DialogButton::Yes}},
