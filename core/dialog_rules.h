@@ -91,9 +91,8 @@ struct KeyModifiers {
 };
 
 struct DialogKeyAction {
-  // Copy: the dialog's text to the clipboard, nothing else. PassOn: not the dialog's key; it goes
-  // on as typed, so that a letter can still be an access key.
-  enum class Kind : std::uint8_t { None, Press, Focus, Copy, PassOn } kind = Kind::None;
+  // Copy: the dialog's text to the clipboard, nothing else.
+  enum class Kind : std::uint8_t { Press, Focus, Copy } kind = Kind::Press;
   DialogButton button = DialogButton::OK;  // the button pressed or focused
   friend bool operator==(const DialogKeyAction&, const DialogKeyAction&) = default;
 };
@@ -102,9 +101,10 @@ struct DialogKeyAction {
 // default button, else (for a set without OK, Yes and Retry) the first button of the set.
 DialogButton InitialFocus(DialogButtons buttons, std::u16string_view focusName);
 
-// What a key does; a button outside the set is never pressed.
-DialogKeyAction ActionForKey(DialogButtons buttons, DialogButton focused, DialogKey key,
-                             KeyModifiers modifiers);
+// What the dialog does with a key; none when the key is not the dialog's: it then goes on as
+// typed, so that a letter can still be an access key. A button outside the set is never pressed.
+std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton focused,
+                                            DialogKey key, KeyModifiers modifiers);
 
 // The application-wide mouse pointer. A modal dialog shows the arrow and, when it closes, brings
 // back the shape that was in force before, unless someone set the pointer while it was open.
