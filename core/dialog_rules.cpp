@@ -191,6 +191,16 @@ std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton 
   return std::nullopt;
 }
 
+bool CopyOrBeep(const ClipboardSteps& steps) {
+  for (int tried = 1;; ++tried) {
+    if (steps.put()) return true;
+    if (tried == kCopyTries) break;
+    steps.pause(kCopyPauseMilliseconds);
+  }
+  steps.beep();
+  return false;
+}
+
 void AppPointer::Set(PointerShape shape) {
   shape_ = shape;
   ++sets_;

@@ -344,7 +344,10 @@ void TMessageForm::CarryOut(DialogKeyAction action) {
 
 void TMessageForm::Press(DialogButton button) { modalResult_ = InfoOf(button).result; }
 
-void TMessageForm::CopyToClipboard() const { PutTextOnClipboard(window_.get(), plan_.copyText); }
+void TMessageForm::CopyToClipboard() const {
+  CopyOrBeep({[this] { return PutTextOnClipboard(window_.get(), plan_.copyText); },
+              PauseAnsweringSentMessages, [] { MessageBeep(MB_OK); }});
+}
 
 void TMessageForm::MoveFocusTo(DialogButton button) {
   focused_ = button;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -572,22 +573,67 @@ INSTANTIATE_TEST_SUITE_P(
                  mrRetry}),
     CaseName());
 
-// While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on.
+// While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on;
+// the copy tries again for a moment, then sounds the default beep, since nothing was copied.
 TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardChangesNothing) {
   ASSERT_TRUE(ClearClipboard());
   HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
   ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  const CallRecorder calls(dialog.Window());
   ASSERT_TRUE(BringToFront(dialog.Window()));
   {
     const HeldClipboard held;
     ASSERT_TRUE(held.Held());
     dialog.Press({"Ctrl+c"});
     Sleep(1000);
+    EXPECT_TRUE(WaitUntil([&] { return calls.Now().messageBeep > 0; }, 10s)) << "no beep";
+    const RecordedCalls made = calls.Now();
+    EXPECT_EQ(made.messageBeep, 1);
+    EXPECT_EQ(made.lastBeepType, static_cast<UINT>(MB_OK)) << "not the default beep";
+    EXPECT_GT(made.openClipboard, 1) << "it did not try again";
+    EXPECT_EQ(made.openClipboardFailed, made.openClipboard);
     EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
     dialog.Press({"Enter"});
     EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
   }
   EXPECT_EQ(ClipboardText(), std::nullopt);
+}
+
+// A clipboard manager or a remote-desktop helper holds the clipboard for a moment: Ctrl+C still
+// copies once it is free again, without a beep. Also when the holder first asks the dialog
+// something (here its title, as a clipboard manager shows where a copy came from) and lets go only
+// once it has the answer: the dialog answers while it waits to try again.
+TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardForAMomentCopiesAfterwards) {
+  for (const bool asksFirst : {false, true}) {
+    SCOPED_TRACE(asksFirst ? "the holder asks the dialog first" : "the holder lets go at once");
+    ASSERT_TRUE(ClearClipboard());
+    HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
+    ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+    const CallRecorder calls(dialog.Window());
+    ASSERT_TRUE(BringToFront(dialog.Window()));
+    {
+      const HeldClipboard held;
+      ASSERT_TRUE(held.Held());
+      dialog.Press({"Ctrl+c"});
+      // Let go as soon as the dialog has found it held, well within the moment it keeps trying.
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (calls.Now().openClipboardFailed == 0 && std::chrono::steady_clock::now() < deadline) {
+        Sleep(1);
+      }
+      ASSERT_GT(calls.Now().openClipboardFailed, 0) << "the dialog did not try to copy";
+      if (asksFirst) {
+        EXPECT_EQ(Text(dialog.Window()), "エラー");
+      }
+    }
+    const auto copied = WaitForClipboardText();
+    EXPECT_EQ(Narrow(copied.value_or(L"")),
+              Narrow(kDashes + L"エラー\r\n" + kDashes + L"クリップボード\r\n" + kDashes +
+                     L"OK   \r\n" + kDashes));
+    EXPECT_EQ(calls.Now().messageBeep, 0) << "a beep, although the text was copied";
+    EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
+    dialog.Press({"Enter"});
+    EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -350,6 +350,45 @@ ProbeReply Probe(HWND window) {
 
 }  // namespace
 
+CallRecorder::CallRecorder(HWND window) {
+  static const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"ui_probe.dll").c_str());
+  if (probe == nullptr) Fail("LoadLibraryW ui_probe.dll");
+  const auto hook = reinterpret_cast<HOOKPROC>(
+      reinterpret_cast<void*>(GetProcAddress(probe, kRecordCallsHookName)));
+  if (hook == nullptr) Fail("GetProcAddress RecordCallsHook");
+
+  // Each recorder its own counters, so that none counts what an earlier program did.
+  static UINT recorders = 0;
+  const UINT number = ++recorders;
+  wchar_t mappingName[80];
+  wchar_t readyName[80];
+  RecordedCallsNames(GetCurrentProcessId(), number, mappingName, readyName);
+  mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    sizeof(RecordedCalls), mappingName));
+  const UniqueHandle ready(CreateEventW(nullptr, FALSE, FALSE, readyName));
+  if (!mapping_ || !ready) Fail("CreateFileMappingW/CreateEventW");
+  counters_.reset(static_cast<const RecordedCalls*>(
+      MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, sizeof(RecordedCalls))));
+  if (!counters_) Fail("MapViewOfFile");
+  const UniqueHook installed(
+      SetWindowsHookExW(WH_GETMESSAGE, hook, probe, GetWindowThreadProcessId(window, nullptr)));
+  if (!installed) Fail("SetWindowsHookExW");
+  if (!PostMessageW(window, RegisterWindowMessageW(kRecordCallsMessage), number,
+                    GetCurrentProcessId())) {
+    Fail("PostMessageW record request");
+  }
+  if (WaitForSingleObject(ready.get(), 10000) != WAIT_OBJECT_0) Fail("waiting for the recorder");
+}
+
+void CallRecorder::Unmapper::operator()(const volatile RecordedCalls* view) const noexcept {
+  UnmapViewOfFile(const_cast<const RecordedCalls*>(view));
+}
+
+RecordedCalls CallRecorder::Now() const {
+  return {counters_->openClipboard, counters_->openClipboardFailed, counters_->messageBeep,
+          counters_->lastBeepType};
+}
+
 std::optional<LOGFONTW> FontOf(HWND control) {
   const ProbeReply reply = Probe(control);
   if (!reply.hasFont) return std::nullopt;

@@ -149,6 +149,21 @@ class HeldClipboard {
   bool held_;
 };
 
+// Counts the calls that the process of the window makes to OpenClipboard and MessageBeep, from
+// the moment the recorder is made (see ui_probe.h); they can be read at any time.
+class CallRecorder {
+ public:
+  explicit CallRecorder(HWND window);
+  RecordedCalls Now() const;
+
+ private:
+  struct Unmapper {
+    void operator()(const volatile RecordedCalls* view) const noexcept;
+  };
+  UniqueHandle mapping_;
+  std::unique_ptr<const volatile RecordedCalls, Unmapper> counters_;
+};
+
 std::string Narrow(std::wstring_view text);  // to UTF-8
 std::wstring Widen(std::string_view text);   // from UTF-8
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dialog_layout.h"
 #include "core/text.h"
@@ -292,6 +293,40 @@ TEST(DialogShell, Keys) {
         << (action ? "kind " + std::to_string(int(action->kind)) + " button " +
                          std::to_string(int(action->button))
                    : std::string("none"));
+  }
+}
+
+// Another program holds the clipboard for the first tries, or throughout. The copy tries again
+// over less than half a second and beeps only when no try got through.
+TEST(DialogShell, CopyTriesAgainWhileTheClipboardIsHeldAndBeepsWhenNothingWasCopied) {
+  const auto tries = [](int count) {
+    std::vector<std::string> steps = {"put"};
+    for (int i = 1; i < count; ++i) steps.insert(steps.end(), {"pause 100", "put"});
+    return steps;
+  };
+  auto givenUp = tries(5);
+  givenUp.push_back("beep");
+  struct Case {
+    int heldTries;
+    std::vector<std::string> steps;
+    bool copied;
+  };
+  const Case cases[] = {
+      {0, tries(1), true}, {1, tries(2), true},    {4, tries(5), true},
+      {5, givenUp, false}, {1000, givenUp, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> steps;
+    int tried = 0;
+    const bool copied = CopyOrBeep(
+        {[&] {
+           steps.push_back("put");
+           return ++tried > c.heldTries;
+         },
+         [&](int milliseconds) { steps.push_back("pause " + std::to_string(milliseconds)); },
+         [&] { steps.push_back("beep"); }});
+    EXPECT_EQ(steps, c.steps) << "held for " << c.heldTries << " tries";
+    EXPECT_EQ(copied, c.copied) << "held for " << c.heldTries << " tries";
   }
 }
 
