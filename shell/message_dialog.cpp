@@ -261,10 +261,11 @@ void TMessageForm::CreateMessageText(const std::u16string& message, const PixelR
 void TMessageForm::CreateButtons() {
   for (const auto& planned : plan_.buttons) {
     const std::u16string caption(planned.caption);
-    const DWORD kind = planned.button == plan_.initialFocus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    CreateChild(L"BUTTON", Wide(caption), WS_TABSTOP | BS_NOTIFY | kind, planned.bounds,
+    CreateChild(L"BUTTON", Wide(caption), WS_TABSTOP | BS_NOTIFY | BS_PUSHBUTTON, planned.bounds,
                 ControlIdOf(planned.button));
   }
+  // Before the dialog is shown, so that it never shows the emphasis anywhere else.
+  ShowEmphasisOn(focused_);
 }
 
 ModalResult TMessageForm::ShowModal() {
