@@ -71,21 +71,21 @@ DialogPlan PlanDialog(std::u16string_view message, DialogKind kind, DialogButton
   for (const auto b : order)
     widestCaption = std::max(widestCaption, measures.caption(InfoOf(b).caption));
   const PixelSize text = measures.message(message, MessageWrapWidth(measures.screen.width));
-  plan.layout = LayOutDialog({text.width, text.height, plan.icon != DialogIcon::None,
-                              static_cast<int>(order.size()), widestCaption},
-                             measures.font);
+  const auto layout = LayOutDialog({text.width, text.height, plan.icon != DialogIcon::None,
+                                    static_cast<int>(order.size()), widestCaption},
+                                   measures.font);
+  plan.iconBounds = layout.icon;
+  plan.messageBounds = layout.text;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    plan.buttons.push_back({order[i], InfoOf(order[i]).caption, plan.layout.buttons[i]});
+    plan.buttons.push_back({order[i], InfoOf(order[i]).caption, layout.buttons[i]});
   }
 
-  const int width = plan.layout.clientWidth + measures.frame.width;
-  const int height = plan.layout.clientHeight + measures.frame.height;
+  const int width = layout.clientWidth + measures.frame.width;
+  const int height = layout.clientHeight + measures.frame.height;
   plan.window = {CentredOffset(measures.screen.width, width),
                  CentredOffset(measures.screen.height, height), width, height};
 
   plan.initialFocus = InitialFocus(buttons, focusName);
-  plan.defaultButton = DefaultButton(buttons);
-  plan.cancelButton = CancelButton(buttons);
   plan.copyText = DialogCopyText(plan.title, message, buttons);
   return plan;
 }

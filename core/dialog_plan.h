@@ -1,8 +1,8 @@
 #pragma once
-// Everything a message dialog shows and does, decided in one call from what the window code
-// measures: title, icon, texts, where each part stands, which button has the focus, which one
-// Esc presses, and the text that Ctrl+C puts on the clipboard. The window code only creates the
-// windows from it.
+// Everything a message dialog shows when it opens, decided in one call from what the window code
+// measures: title, icon, texts, where each part stands, which button has the focus, and the text
+// that Ctrl+C puts on the clipboard. The window code only creates the windows from it; what a key
+// does while the dialog is open is ActionForKey's to say.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,16 +37,16 @@ struct PlannedButton {
   friend bool operator==(const PlannedButton&, const PlannedButton&) = default;
 };
 
+// Every bound is in the dialog's client coordinates, except the window's, which is on the screen.
 struct DialogPlan {
   std::u16string title;
   DialogIcon icon = DialogIcon::None;
+  PixelRect iconBounds;  // empty without an icon
   std::u16string message;
-  DialogLayout layout;                           // in client coordinates
-  PixelRect window;                              // on the screen, frame included
+  PixelRect messageBounds;
   std::vector<PlannedButton> buttons;            // left to right
+  PixelRect window;                              // frame included
   DialogButton initialFocus = DialogButton::OK;  // also carries the emphasis at first
-  DialogButton defaultButton = DialogButton::OK;
-  DialogButton cancelButton = DialogButton::OK;  // what Esc presses, when it is in the set
   std::u16string copyText;                       // what Ctrl+C and Ctrl+Insert copy
 };
 

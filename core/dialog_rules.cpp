@@ -160,12 +160,13 @@ DialogButton InitialFocus(DialogButtons buttons, std::u16string_view focusName) 
   return Has(buttons, fallback) || order.empty() ? fallback : order.front();
 }
 
-DialogKeyAction ActionForKey(DialogButtons buttons, DialogButton focused, DialogKey key,
-                             KeyModifiers modifiers) {
+std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton focused,
+                                            DialogKey key, KeyModifiers modifiers) {
   using Kind = DialogKeyAction::Kind;
   const bool released = !modifiers.shift && !modifiers.ctrl && !modifiers.alt;
-  const auto press = [&](DialogButton b) {
-    return released && Has(buttons, b) ? DialogKeyAction{Kind::Press, b} : DialogKeyAction{};
+  const auto press = [&](DialogButton b) -> std::optional<DialogKeyAction> {
+    if (!released || !Has(buttons, b)) return std::nullopt;
+    return DialogKeyAction{Kind::Press, b};
   };
   switch (key) {
     case DialogKey::Enter:
@@ -173,21 +174,31 @@ DialogKeyAction ActionForKey(DialogButtons buttons, DialogButton focused, Dialog
     case DialogKey::Escape:
       return press(CancelButton(buttons));
     case DialogKey::Tab:
-      if (modifiers.ctrl || modifiers.alt) return {};
-      return {Kind::Focus, Neighbour(buttons, focused, !modifiers.shift)};
+      if (modifiers.ctrl || modifiers.alt) return std::nullopt;
+      return DialogKeyAction{Kind::Focus, Neighbour(buttons, focused, !modifiers.shift)};
     case DialogKey::Left:
     case DialogKey::Up:
-      return {Kind::Focus, Neighbour(buttons, focused, false)};
+      return DialogKeyAction{Kind::Focus, Neighbour(buttons, focused, false)};
     case DialogKey::Right:
     case DialogKey::Down:
-      return {Kind::Focus, Neighbour(buttons, focused, true)};
+      return DialogKeyAction{Kind::Focus, Neighbour(buttons, focused, true)};
     case DialogKey::C:
     case DialogKey::Insert:
       // With Alt too it is AltGr on many keyboards, which types a character.
-      return modifiers.ctrl && !modifiers.alt ? DialogKeyAction{Kind::Copy, focused}
-                                              : DialogKeyAction{Kind::PassOn, focused};
+      if (!modifiers.ctrl || modifiers.alt) return std::nullopt;
+      return DialogKeyAction{Kind::Copy, focused};
   }
-  return {};
+  return std::nullopt;
+}
+
+bool CopyOrBeep(const ClipboardSteps& steps) {
+  for (int tried = 1;; ++tried) {
+    if (steps.put()) return true;
+    if (tried == kCopyTries) break;
+    steps.pause(kCopyPauseMilliseconds);
+  }
+  steps.beep();
+  return false;
 }
 
 void AppPointer::Set(PointerShape shape) {

@@ -4,6 +4,7 @@
 // carries these out.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,9 +92,8 @@ struct KeyModifiers {
 };
 
 struct DialogKeyAction {
-  // Copy: the dialog's text to the clipboard, nothing else. PassOn: not the dialog's key; it goes
-  // on as typed, so that a letter can still be an access key.
-  enum class Kind : std::uint8_t { None, Press, Focus, Copy, PassOn } kind = Kind::None;
+  // Copy: the dialog's text to the clipboard, nothing else.
+  enum class Kind : std::uint8_t { Press, Focus, Copy } kind = Kind::Press;
   DialogButton button = DialogButton::OK;  // the button pressed or focused
   friend bool operator==(const DialogKeyAction&, const DialogKeyAction&) = default;
 };
@@ -102,9 +102,28 @@ struct DialogKeyAction {
 // default button, else (for a set without OK, Yes and Retry) the first button of the set.
 DialogButton InitialFocus(DialogButtons buttons, std::u16string_view focusName);
 
-// What a key does; a button outside the set is never pressed.
-DialogKeyAction ActionForKey(DialogButtons buttons, DialogButton focused, DialogKey key,
-                             KeyModifiers modifiers);
+// What the dialog does with a key; none when the key is not the dialog's: it then goes on as
+// typed, so that a letter can still be an access key. A button outside the set is never pressed.
+std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton focused,
+                                            DialogKey key, KeyModifiers modifiers);
+
+// Ctrl+C while another program holds the clipboard open (a clipboard manager, a remote-desktop
+// helper) finds it closed. Such a hold lasts a moment, so the copy is tried again a few times over
+// a fraction of a second; when no try got through, the default beep tells the user that nothing
+// was copied, so that the clipboard's older content does not end up in a mail to support.
+inline constexpr int kCopyTries = 5;
+inline constexpr int kCopyPauseMilliseconds = 100;
+
+// What the window code does for a copy, one step each.
+struct ClipboardSteps {
+  std::function<bool()> put;  // one try; true once the text is on the clipboard
+  std::function<void(int milliseconds)> pause;
+  std::function<void()> beep;  // the platform's default beep
+};
+
+// Puts the text on the clipboard, trying again while it fails, and beeps if it never got there.
+// True when it got there.
+bool CopyOrBeep(const ClipboardSteps& steps);
 
 // The application-wide mouse pointer. A modal dialog shows the arrow and, when it closes, brings
 // back the shape that was in force before, unless someone set the pointer while it was open.

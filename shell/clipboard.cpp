@@ -44,13 +44,24 @@ UniqueGlobalMemory GlobalText(const std::u16string& text) {
 
 }  // namespace
 
-void PutTextOnClipboard(HWND owner, const std::u16string& text) noexcept {
+bool PutTextOnClipboard(HWND owner, const std::u16string& text) noexcept {
   const OpenedClipboard clipboard(owner);
-  if (!clipboard.IsOpen()) return;
+  if (!clipboard.IsOpen()) return false;
   auto memory = GlobalText(text);
-  if (!memory || !EmptyClipboard()) return;
+  if (!memory || !EmptyClipboard()) return false;
   // On success the clipboard owns the memory.
-  if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr) memory.release();
+  if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;
+  memory.release();
+  return true;
+}
+
+void PauseAnsweringSentMessages(int milliseconds) noexcept {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_SENDMESSAGE);
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
 }
 
 }  // namespace tavora

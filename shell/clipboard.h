@@ -6,8 +6,13 @@
 
 namespace tavora {
 
-// Replaces the clipboard's content with the text, the window being its owner. While another
-// program holds the clipboard open, or when memory runs out, nothing changes and nothing fails.
-void PutTextOnClipboard(HWND owner, const std::u16string& text) noexcept;
+// Replaces the clipboard's content with the text, the window being its owner; true once the text
+// is there. False while another program holds the clipboard open (nothing changes then), or when
+// memory runs out.
+bool PutTextOnClipboard(HWND owner, const std::u16string& text) noexcept;
+
+// Waits, still answering the messages that other threads send to this one (the program that holds
+// the clipboard may be waiting for an answer), while posted input stays in the queue.
+void PauseAnsweringSentMessages(int milliseconds) noexcept;
 
 }  // namespace tavora

@@ -219,8 +219,8 @@ TMessageForm::TMessageForm(const std::u16string& message, DialogKind kind, Dialo
       plan_(PlanMessageForm(font_.get(), message, kind, buttons, focusName)),
       focused_(plan_.initialFocus) {
   CreateFormWindow();
-  if (const HICON icon = StockIcon(plan_.icon)) CreateIcon(icon, plan_.layout.icon);
-  CreateMessageText(plan_.message, plan_.layout.text);
+  if (const HICON icon = StockIcon(plan_.icon)) CreateIcon(icon, plan_.iconBounds);
+  CreateMessageText(plan_.message, plan_.messageBounds);
   CreateButtons();
   // Access keys are underlined from the start, not only once Alt has been pressed.
   SendMessageW(window_.get(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
@@ -261,10 +261,11 @@ void TMessageForm::CreateMessageText(const std::u16string& message, const PixelR
 void TMessageForm::CreateButtons() {
   for (const auto& planned : plan_.buttons) {
     const std::u16string caption(planned.caption);
-    const DWORD kind = planned.button == plan_.initialFocus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    CreateChild(L"BUTTON", Wide(caption), WS_TABSTOP | BS_NOTIFY | kind, planned.bounds,
+    CreateChild(L"BUTTON", Wide(caption), WS_TABSTOP | BS_NOTIFY | BS_PUSHBUTTON, planned.bounds,
                 ControlIdOf(planned.button));
   }
+  // Before the dialog is shown, so that it never shows the emphasis anywhere else.
+  ShowEmphasisOn(focused_);
 }
 
 ModalResult TMessageForm::ShowModal() {
@@ -312,8 +313,8 @@ bool TMessageForm::HandleDialogKey(const MSG& message) {
       const auto key = DialogKeyOf(message.wParam);
       if (!key) return false;
       const auto action = ActionForKey(buttons_, focused_, *key, CurrentModifiers());
-      if (action.kind == DialogKeyAction::Kind::PassOn) return false;
-      CarryOut(action);
+      if (!action) return false;
+      CarryOut(*action);
       return true;
     }
     case WM_CHAR:
@@ -339,15 +340,15 @@ void TMessageForm::CarryOut(DialogKeyAction action) {
     case DialogKeyAction::Kind::Copy:
       CopyToClipboard();
       break;
-    case DialogKeyAction::Kind::None:
-    case DialogKeyAction::Kind::PassOn:
-      break;
   }
 }
 
 void TMessageForm::Press(DialogButton button) { modalResult_ = InfoOf(button).result; }
 
-void TMessageForm::CopyToClipboard() const { PutTextOnClipboard(window_.get(), plan_.copyText); }
+void TMessageForm::CopyToClipboard() const {
+  CopyOrBeep({[this] { return PutTextOnClipboard(window_.get(), plan_.copyText); },
+              PauseAnsweringSentMessages, [] { MessageBeep(MB_OK); }});
+}
 
 void TMessageForm::MoveFocusTo(DialogButton button) {
   focused_ = button;
@@ -356,9 +357,9 @@ void TMessageForm::MoveFocusTo(DialogButton button) {
 }
 
 void TMessageForm::ShowEmphasisOn(DialogButton focused) {
-  for (const auto b : ButtonsOf(buttons_)) {
-    const WPARAM style = b == focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    SendMessageW(ButtonWindow(b), BM_SETSTYLE, style, TRUE);
+  for (const auto& planned : plan_.buttons) {
+    const WPARAM style = planned.button == focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    SendMessageW(ButtonWindow(planned.button), BM_SETSTYLE, style, TRUE);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,7 +34,9 @@ const std::vector<std::string> kCaptions = {"はい(&Y)",       "いいえ(&N)",
 constexpr DWORD mrOk = 1;
 constexpr DWORD mrCancel = 2;  // also the frame's close
 constexpr DWORD mrYes = 6;
+constexpr DWORD mrAbort = 3;
 constexpr DWORD mrRetry = 4;
+constexpr DWORD mrIgnore = 5;
 constexpr DWORD mrNo = 7;
 constexpr DWORD mrClose = 8;
 
@@ -343,6 +346,25 @@ TEST(MessageDialogTest, TabMovesTheFocusAndTheEmphasisTogether) {
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
 
+// The arrows do the same, each its way and round from one end to the other.
+TEST(MessageDialogTest, ArrowsMoveTheFocusAndTheEmphasisTogether) {
+  HarnessDialog dialog(Confirmation, Bit(Abort) | Bit(Retry) | Bit(Ignore), L"Retry", L"矢印");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  const std::pair<std::string_view, Button> steps[] = {
+      {"Left", Abort},  {"Left", Ignore},  {"Up", Retry},   {"Up", Abort},
+      {"Right", Retry}, {"Right", Ignore}, {"Down", Abort}, {"Down", Retry}};
+  for (const auto& [key, expected] : steps) {
+    const std::string& caption = kCaptions[expected];
+    SCOPED_TRACE(std::string(key) + " to " + caption);
+    dialog.Press({key});
+    EXPECT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == caption; }, 10s));
+    EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{caption});
+  }
+  dialog.Press({"Enter"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), mrRetry);
+}
+
 // The mouse moves the focus too: a button pressed and left without a click keeps the focus, and
 // the emphasis and Enter go with it. In the confirmation, Enter must not answer はい then.
 TEST(MessageDialogTest, AMousePressThatSlidesOffMovesTheFocusAndTheEnterTarget) {
@@ -386,6 +408,18 @@ KeyCase ErrorCase(const char* name, std::vector<std::string_view> keys, DWORD re
 KeyCase ConfirmationCase(const char* name, std::vector<std::string_view> keys, DWORD result) {
   return {
       std::string("Confirmation_") + name, Confirmation, kYesNo, L"NO", std::move(keys), result};
+}
+
+// Three buttons show which way a key moves the focus, which two cannot: 中止, 再試行 and 無視,
+// with the focus first on the named one.
+KeyCase AbortRetryIgnoreCase(const wchar_t* focusName, const char* name,
+                             std::vector<std::string_view> keys, DWORD result) {
+  return {"AbortRetryIgnore_" + Narrow(focusName) + "_" + name,
+          Confirmation,
+          Bit(Abort) | Bit(Retry) | Bit(Ignore),
+          focusName,
+          std::move(keys),
+          result};
 }
 
 class MessageDialogKeyTest : public testing::TestWithParam<KeyCase> {};
@@ -439,7 +473,31 @@ INSTANTIATE_TEST_SUITE_P(
                 Bit(Yes) | Bit(No) | Bit(Cancel),
                 L"",
                 {"Esc"},
-                mrCancel}),
+                mrCancel},
+        // The arrows move the focus as in the platform's dialogs: left and up to the button on
+        // the left, right and down to the one on the right, round from one end to the other; the
+        // emphasis and Enter go with it, and Space presses the button that now has the focus.
+        ConfirmationCase("LeftThenEnter", {"Left", "Enter"}, mrYes),
+        ConfirmationCase("UpThenEnter", {"Up", "Enter"}, mrYes),
+        ConfirmationCase("RightThenEnter", {"Right", "Enter"}, mrYes),
+        ConfirmationCase("DownThenEnter", {"Down", "Enter"}, mrYes),
+        ConfirmationCase("LeftLeftThenEnter", {"Left", "Left", "Enter"}, mrNo),
+        ConfirmationCase("RightThenSpace", {"Right", "Space"}, mrYes),
+        ConfirmationCase("ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrYes),
+        AbortRetryIgnoreCase(L"Retry", "LeftThenEnter", {"Left", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "UpThenEnter", {"Up", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "RightThenEnter", {"Right", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Retry", "DownThenEnter", {"Down", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Retry", "LeftThenSpace", {"Left", "Space"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "DownThenSpace", {"Down", "Space"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Abort", "LeftThenEnter", {"Left", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Abort", "UpThenEnter", {"Up", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Ignore", "RightThenEnter", {"Right", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Ignore", "DownThenEnter", {"Down", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Retry", "TabThenEnter", {"Tab", "Enter"}, mrIgnore),
+        AbortRetryIgnoreCase(L"Retry", "ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Ignore", "TabThenEnter", {"Tab", "Enter"}, mrAbort),
+        AbortRetryIgnoreCase(L"Abort", "ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrIgnore)),
     CaseName());
 
 // ---------------------------------------------------------------------------------------------
@@ -515,22 +573,67 @@ INSTANTIATE_TEST_SUITE_P(
                  mrRetry}),
     CaseName());
 
-// While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on.
+// While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on;
+// the copy tries again for a moment, then sounds the default beep, since nothing was copied.
 TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardChangesNothing) {
   ASSERT_TRUE(ClearClipboard());
   HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
   ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  const CallRecorder calls(dialog.Window());
   ASSERT_TRUE(BringToFront(dialog.Window()));
   {
     const HeldClipboard held;
     ASSERT_TRUE(held.Held());
     dialog.Press({"Ctrl+c"});
     Sleep(1000);
+    EXPECT_TRUE(WaitUntil([&] { return calls.Now().messageBeep > 0; }, 10s)) << "no beep";
+    const RecordedCalls made = calls.Now();
+    EXPECT_EQ(made.messageBeep, 1);
+    EXPECT_EQ(made.lastBeepType, static_cast<UINT>(MB_OK)) << "not the default beep";
+    EXPECT_GT(made.openClipboard, 1) << "it did not try again";
+    EXPECT_EQ(made.openClipboardFailed, made.openClipboard);
     EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
     dialog.Press({"Enter"});
     EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
   }
   EXPECT_EQ(ClipboardText(), std::nullopt);
+}
+
+// A clipboard manager or a remote-desktop helper holds the clipboard for a moment: Ctrl+C still
+// copies once it is free again, without a beep. Also when the holder first asks the dialog
+// something (here its title, as a clipboard manager shows where a copy came from) and lets go only
+// once it has the answer: the dialog answers while it waits to try again.
+TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardForAMomentCopiesAfterwards) {
+  for (const bool asksFirst : {false, true}) {
+    SCOPED_TRACE(asksFirst ? "the holder asks the dialog first" : "the holder lets go at once");
+    ASSERT_TRUE(ClearClipboard());
+    HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
+    ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+    const CallRecorder calls(dialog.Window());
+    ASSERT_TRUE(BringToFront(dialog.Window()));
+    {
+      const HeldClipboard held;
+      ASSERT_TRUE(held.Held());
+      dialog.Press({"Ctrl+c"});
+      // Let go as soon as the dialog has found it held, well within the moment it keeps trying.
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (calls.Now().openClipboardFailed == 0 && std::chrono::steady_clock::now() < deadline) {
+        Sleep(1);
+      }
+      ASSERT_GT(calls.Now().openClipboardFailed, 0) << "the dialog did not try to copy";
+      if (asksFirst) {
+        EXPECT_EQ(Text(dialog.Window()), "エラー");
+      }
+    }
+    const auto copied = WaitForClipboardText();
+    EXPECT_EQ(Narrow(copied.value_or(L"")),
+              Narrow(kDashes + L"エラー\r\n" + kDashes + L"クリップボード\r\n" + kDashes +
+                     L"OK   \r\n" + kDashes));
+    EXPECT_EQ(calls.Now().messageBeep, 0) << "a beep, although the text was copied";
+    EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
+    dialog.Press({"Enter"});
+    EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

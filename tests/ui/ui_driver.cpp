@@ -71,8 +71,9 @@ KeyStroke ParseKey(std::string_view text) {
   static constexpr std::pair<std::string_view, WORD> kModifiers[] = {
       {"Ctrl+", VK_CONTROL}, {"Alt+", VK_MENU}, {"Shift+", VK_SHIFT}};
   static constexpr std::pair<std::string_view, WORD> kKeys[] = {
-      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Space", VK_SPACE},
-      {"Tab", VK_TAB},      {"F4", VK_F4},      {"Insert", VK_INSERT}};
+      {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE},    {"Space", VK_SPACE}, {"Tab", VK_TAB},
+      {"F4", VK_F4},        {"Insert", VK_INSERT}, {"Left", VK_LEFT},   {"Right", VK_RIGHT},
+      {"Up", VK_UP},        {"Down", VK_DOWN}};
   const std::string whole(text);
   KeyStroke stroke;
   for (bool more = true; more;) {
@@ -103,8 +104,10 @@ INPUT KeyInput(WORD key, bool up) {
   input.ki.wVk = key;
   input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
   input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  // Insert of the navigation block, not the keypad's 0.
-  if (key == VK_INSERT) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  // Insert and the arrows of the navigation block, not the keypad's 0, 4, 6, 8 and 2.
+  if (key == VK_INSERT || (key >= VK_LEFT && key <= VK_DOWN)) {
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  }
   return input;
 }
 
@@ -346,6 +349,45 @@ ProbeReply Probe(HWND window) {
 }
 
 }  // namespace
+
+CallRecorder::CallRecorder(HWND window) {
+  static const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"ui_probe.dll").c_str());
+  if (probe == nullptr) Fail("LoadLibraryW ui_probe.dll");
+  const auto hook = reinterpret_cast<HOOKPROC>(
+      reinterpret_cast<void*>(GetProcAddress(probe, kRecordCallsHookName)));
+  if (hook == nullptr) Fail("GetProcAddress RecordCallsHook");
+
+  // Each recorder its own counters, so that none counts what an earlier program did.
+  static UINT recorders = 0;
+  const UINT number = ++recorders;
+  wchar_t mappingName[80];
+  wchar_t readyName[80];
+  RecordedCallsNames(GetCurrentProcessId(), number, mappingName, readyName);
+  mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    sizeof(RecordedCalls), mappingName));
+  const UniqueHandle ready(CreateEventW(nullptr, FALSE, FALSE, readyName));
+  if (!mapping_ || !ready) Fail("CreateFileMappingW/CreateEventW");
+  counters_.reset(static_cast<const RecordedCalls*>(
+      MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, sizeof(RecordedCalls))));
+  if (!counters_) Fail("MapViewOfFile");
+  const UniqueHook installed(
+      SetWindowsHookExW(WH_GETMESSAGE, hook, probe, GetWindowThreadProcessId(window, nullptr)));
+  if (!installed) Fail("SetWindowsHookExW");
+  if (!PostMessageW(window, RegisterWindowMessageW(kRecordCallsMessage), number,
+                    GetCurrentProcessId())) {
+    Fail("PostMessageW record request");
+  }
+  if (WaitForSingleObject(ready.get(), 10000) != WAIT_OBJECT_0) Fail("waiting for the recorder");
+}
+
+void CallRecorder::Unmapper::operator()(const volatile RecordedCalls* view) const noexcept {
+  UnmapViewOfFile(const_cast<const RecordedCalls*>(view));
+}
+
+RecordedCalls CallRecorder::Now() const {
+  return {counters_->openClipboard, counters_->openClipboardFailed, counters_->messageBeep,
+          counters_->lastBeepType};
+}
 
 std::optional<LOGFONTW> FontOf(HWND control) {
   const ProbeReply reply = Probe(control);

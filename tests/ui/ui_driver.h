@@ -107,8 +107,8 @@ UINT64 IconOf(HWND iconControl);
 // Makes the window the foreground window; false if it does not become one.
 bool BringToFront(HWND window);
 // Sends real keystrokes to the foreground window, one after the other. A key is written as
-// "Enter", "Esc", "Space", "Tab", "F4", "Insert" or a letter, optionally after "Ctrl+", "Alt+",
-// "Shift+"; an upper-case letter is typed with Shift.
+// "Enter", "Esc", "Space", "Tab", "F4", "Insert", "Left", "Right", "Up", "Down" or a letter,
+// optionally after "Ctrl+", "Alt+", "Shift+"; an upper-case letter is typed with Shift.
 void Type(std::initializer_list<std::string_view> keys);
 void Type(const std::vector<std::string_view>& keys);
 
@@ -147,6 +147,21 @@ class HeldClipboard {
 
  private:
   bool held_;
+};
+
+// Counts the calls that the process of the window makes to OpenClipboard and MessageBeep, from
+// the moment the recorder is made (see ui_probe.h); they can be read at any time.
+class CallRecorder {
+ public:
+  explicit CallRecorder(HWND window);
+  RecordedCalls Now() const;
+
+ private:
+  struct Unmapper {
+    void operator()(const volatile RecordedCalls* view) const noexcept;
+  };
+  UniqueHandle mapping_;
+  std::unique_ptr<const volatile RecordedCalls, Unmapper> counters_;
 };
 
 std::string Narrow(std::wstring_view text);  // to UTF-8

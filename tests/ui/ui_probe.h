@@ -35,3 +35,30 @@ inline void ProbeReplyNames(DWORD testProcessId, wchar_t (&mapping)[64], wchar_t
 }
 
 }  // namespace tavora::ui
+
+namespace tavora::ui {
+
+// Calls that the program under test makes, counted inside it from the moment the test asks: the
+// probe redirects the program's own imports of these functions to counters in shared memory, which
+// the test reads at any time, also while the program's thread is busy and answers no request.
+// Posted to a window of the thread under test: wParam is the test's number for the counters,
+// lParam the process id of the test.
+inline constexpr wchar_t kRecordCallsMessage[] = L"TavoraUiTests.RecordCalls";
+inline constexpr char kRecordCallsHookName[] = "RecordCallsHook";
+
+struct RecordedCalls {
+  LONG openClipboard;        // OpenClipboard calls
+  LONG openClipboardFailed;  // of them, those that did not open it
+  LONG messageBeep;          // MessageBeep calls
+  UINT lastBeepType;         // what the last one asked for (MB_OK: the default beep)
+};
+
+// Names of the file mapping that holds the counters and of the event that announces that they
+// count.
+inline void RecordedCallsNames(DWORD testProcessId, UINT number, wchar_t (&mapping)[80],
+                               wchar_t (&ready)[80]) {
+  wsprintfW(mapping, L"Local\\TavoraUiTests.RecordedCalls.%lu.%u", testProcessId, number);
+  wsprintfW(ready, L"Local\\TavoraUiTests.RecordingCalls.%lu.%u", testProcessId, number);
+}
+
+}  // namespace tavora::ui

@@ -86,8 +86,8 @@ TEST(DialogPlanning, OneCallPlansTheWholeDialog) {
       << "each requested caption measured as drawn, in order";
   const auto layout = LayOutDialog({8 * static_cast<int>(message.size()), 13, true, 2, 7 * 7},
                                    DialogFontUnits{6, 13});
-  EXPECT_EQ(plan.layout.text, layout.text);
-  EXPECT_EQ(plan.layout.icon, layout.icon);
+  EXPECT_EQ(plan.messageBounds, layout.text);
+  EXPECT_EQ(plan.iconBounds, layout.icon);
   ASSERT_EQ(plan.buttons.size(), 2u);
   EXPECT_EQ(plan.buttons[0], (PlannedButton{DialogButton::Yes, u"はい(&Y)", layout.buttons[0]}));
   EXPECT_EQ(plan.buttons[1], (PlannedButton{DialogButton::No, u"いいえ(&N)", layout.buttons[1]}));
@@ -97,8 +97,6 @@ TEST(DialogPlanning, OneCallPlansTheWholeDialog) {
   EXPECT_EQ(plan.window, (PixelRect{512 - width / 2, 384 - height / 2, width, height}));
 
   EXPECT_EQ(plan.initialFocus, DialogButton::No);
-  EXPECT_EQ(plan.defaultButton, DialogButton::Yes);
-  EXPECT_EQ(plan.cancelButton, DialogButton::No);
   EXPECT_EQ(plan.copyText, DialogCopyText(u"確認", message, mbYesNo));
 }
 
@@ -107,7 +105,7 @@ TEST(DialogPlanning, ACustomDialogHasTheProgramsTitleAndNoIcon) {
   const auto plan = PlanDialog(u"x", DialogKind::Custom, mbOK, u"", u"Tavorarepair", fake.Get());
   EXPECT_EQ(plan.title, u"Tavorarepair");
   EXPECT_EQ(plan.icon, DialogIcon::None);
-  EXPECT_EQ(plan.layout.icon, PixelRect{});
+  EXPECT_EQ(plan.iconBounds, PixelRect{});
   EXPECT_EQ(plan.initialFocus, DialogButton::OK);
   EXPECT_TRUE(plan.copyText.starts_with(u"---------------------------\r\nTavorarepair\r\n"));
 }

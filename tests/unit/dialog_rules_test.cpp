@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/dialog_layout.h"
 #include "core/text.h"
@@ -239,50 +242,91 @@ TEST(DialogShell, Keys) {
       Set({DialogButton::Abort, DialogButton::Retry, DialogButton::Ignore});
   const DialogButtons yesNoCancel =
       Set({DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
+  const auto press = [](DialogButton b) { return DialogKeyAction{Kind::Press, b}; };
+  const auto focus = [](DialogButton b) { return DialogKeyAction{Kind::Focus, b}; };
+  const auto copy = [](DialogButton b) { return DialogKeyAction{Kind::Copy, b}; };
+  // Not the dialog's key: it goes on as typed.
+  constexpr std::nullopt_t goesOn = std::nullopt;
   struct Case {
     DialogButtons buttons;
     DialogButton focused;
     DialogKey key;
     KeyModifiers modifiers;
-    DialogKeyAction expected;
+    std::optional<DialogKeyAction> expected;
   };
   const Case cases[] = {
-      {mbYesNo, DialogButton::No, DialogKey::Enter, none, {Kind::Press, DialogButton::No}},
-      {mbYesNo, DialogButton::Yes, DialogKey::Enter, none, {Kind::Press, DialogButton::Yes}},
-      {mbYesNo, DialogButton::No, DialogKey::Enter, shift, {}},
-      {mbYesNo, DialogButton::No, DialogKey::Enter, ctrl, {}},
-      {mbYesNo, DialogButton::No, DialogKey::Enter, alt, {}},
-      {mbYesNo, DialogButton::Yes, DialogKey::Escape, none, {Kind::Press, DialogButton::No}},
-      {mbYesNo, DialogButton::Yes, DialogKey::Escape, shift, {}},
-      {mbOK, DialogButton::OK, DialogKey::Escape, none, {Kind::Press, DialogButton::OK}},
-      {yesNoCancel,
-       DialogButton::Yes,
-       DialogKey::Escape,
-       none,
-       {Kind::Press, DialogButton::Cancel}},
+      {mbYesNo, DialogButton::No, DialogKey::Enter, none, press(DialogButton::No)},
+      {mbYesNo, DialogButton::Yes, DialogKey::Enter, none, press(DialogButton::Yes)},
+      {mbYesNo, DialogButton::No, DialogKey::Enter, shift, goesOn},
+      {mbYesNo, DialogButton::No, DialogKey::Enter, ctrl, goesOn},
+      {mbYesNo, DialogButton::No, DialogKey::Enter, alt, goesOn},
+      {mbYesNo, DialogButton::Yes, DialogKey::Escape, none, press(DialogButton::No)},
+      {mbYesNo, DialogButton::Yes, DialogKey::Escape, shift, goesOn},
+      {mbOK, DialogButton::OK, DialogKey::Escape, none, press(DialogButton::OK)},
+      {yesNoCancel, DialogButton::Yes, DialogKey::Escape, none, press(DialogButton::Cancel)},
       // No Cancel, No or OK in the set: Esc presses nothing.
-      {abortRetryIgnore, DialogButton::Retry, DialogKey::Escape, none, {}},
-      {mbYesNo, DialogButton::No, DialogKey::Tab, none, {Kind::Focus, DialogButton::Yes}},
-      {mbYesNo, DialogButton::Yes, DialogKey::Tab, shift, {Kind::Focus, DialogButton::No}},
-      {yesNoCancel, DialogButton::No, DialogKey::Right, none, {Kind::Focus, DialogButton::Cancel}},
-      {yesNoCancel, DialogButton::No, DialogKey::Up, none, {Kind::Focus, DialogButton::Yes}},
-      {yesNoCancel, DialogButton::Cancel, DialogKey::Down, none, {Kind::Focus, DialogButton::Yes}},
-      {yesNoCancel, DialogButton::Yes, DialogKey::Left, none, {Kind::Focus, DialogButton::Cancel}},
-      {mbOK, DialogButton::OK, DialogKey::Tab, none, {Kind::Focus, DialogButton::OK}},
+      {abortRetryIgnore, DialogButton::Retry, DialogKey::Escape, none, goesOn},
+      {mbYesNo, DialogButton::No, DialogKey::Tab, none, focus(DialogButton::Yes)},
+      {mbYesNo, DialogButton::Yes, DialogKey::Tab, shift, focus(DialogButton::No)},
+      // Two buttons cannot tell a direction; three can.
+      {yesNoCancel, DialogButton::No, DialogKey::Tab, none, focus(DialogButton::Cancel)},
+      {yesNoCancel, DialogButton::No, DialogKey::Tab, shift, focus(DialogButton::Yes)},
+      {yesNoCancel, DialogButton::Cancel, DialogKey::Tab, none, focus(DialogButton::Yes)},
+      {yesNoCancel, DialogButton::No, DialogKey::Right, none, focus(DialogButton::Cancel)},
+      {yesNoCancel, DialogButton::No, DialogKey::Up, none, focus(DialogButton::Yes)},
+      {yesNoCancel, DialogButton::Cancel, DialogKey::Down, none, focus(DialogButton::Yes)},
+      {yesNoCancel, DialogButton::Yes, DialogKey::Left, none, focus(DialogButton::Cancel)},
+      {mbOK, DialogButton::OK, DialogKey::Tab, none, focus(DialogButton::OK)},
       // Ctrl+C and Ctrl+Insert copy and leave the focus where it is; C alone may be an access key.
-      {mbYesNo, DialogButton::No, DialogKey::C, ctrl, {Kind::Copy, DialogButton::No}},
-      {mbOK, DialogButton::OK, DialogKey::Insert, ctrl, {Kind::Copy, DialogButton::OK}},
-      {mbYesNo, DialogButton::No, DialogKey::C, ctrlShift, {Kind::Copy, DialogButton::No}},
-      {mbYesNo, DialogButton::No, DialogKey::C, none, {Kind::PassOn, DialogButton::No}},
-      {mbYesNo, DialogButton::No, DialogKey::C, shift, {Kind::PassOn, DialogButton::No}},
-      {mbYesNo, DialogButton::No, DialogKey::C, ctrlAlt, {Kind::PassOn, DialogButton::No}},
-      {mbOK, DialogButton::OK, DialogKey::Insert, none, {Kind::PassOn, DialogButton::OK}},
+      {mbYesNo, DialogButton::No, DialogKey::C, ctrl, copy(DialogButton::No)},
+      {mbOK, DialogButton::OK, DialogKey::Insert, ctrl, copy(DialogButton::OK)},
+      {mbYesNo, DialogButton::No, DialogKey::C, ctrlShift, copy(DialogButton::No)},
+      {mbYesNo, DialogButton::No, DialogKey::C, none, goesOn},
+      {mbYesNo, DialogButton::No, DialogKey::C, shift, goesOn},
+      {mbYesNo, DialogButton::No, DialogKey::C, ctrlAlt, goesOn},
+      {mbOK, DialogButton::OK, DialogKey::Insert, none, goesOn},
   };
   for (const auto& c : cases) {
     const auto action = ActionForKey(c.buttons, c.focused, c.key, c.modifiers);
     EXPECT_TRUE(action == c.expected)
-        << "key " << int(c.key) << " focused " << int(c.focused) << ": got kind "
-        << int(action.kind) << " button " << int(action.button);
+        << "key " << int(c.key) << " focused " << int(c.focused) << ": got "
+        << (action ? "kind " + std::to_string(int(action->kind)) + " button " +
+                         std::to_string(int(action->button))
+                   : std::string("none"));
+  }
+}
+
+// Another program holds the clipboard for the first tries, or throughout. The copy tries again
+// over less than half a second and beeps only when no try got through.
+TEST(DialogShell, CopyTriesAgainWhileTheClipboardIsHeldAndBeepsWhenNothingWasCopied) {
+  const auto tries = [](int count) {
+    std::vector<std::string> steps = {"put"};
+    for (int i = 1; i < count; ++i) steps.insert(steps.end(), {"pause 100", "put"});
+    return steps;
+  };
+  auto givenUp = tries(5);
+  givenUp.push_back("beep");
+  struct Case {
+    int heldTries;
+    std::vector<std::string> steps;
+    bool copied;
+  };
+  const Case cases[] = {
+      {0, tries(1), true}, {1, tries(2), true},    {4, tries(5), true},
+      {5, givenUp, false}, {1000, givenUp, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> steps;
+    int tried = 0;
+    const bool copied = CopyOrBeep(
+        {[&] {
+           steps.push_back("put");
+           return ++tried > c.heldTries;
+         },
+         [&](int milliseconds) { steps.push_back("pause " + std::to_string(milliseconds)); },
+         [&] { steps.push_back("beep"); }});
+    EXPECT_EQ(steps, c.steps) << "held for " << c.heldTries << " tries";
+    EXPECT_EQ(copied, c.copied) << "held for " << c.heldTries << " tries";
   }
 }
 
