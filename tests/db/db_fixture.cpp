@@ -125,6 +125,16 @@ void AdminSession::Rollback() {
   Check(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, h_->dbc, "rollback");
 }
 
+LoginRefused::LoginRefused() { AdminSession().Exec("ALTER ROLE tavora_user NOLOGIN"); }
+
+LoginRefused::~LoginRefused() {
+  try {
+    AdminSession().Exec("ALTER ROLE tavora_user LOGIN");
+  } catch (...) {
+    // A server that went away: the fixture's reset gives the role its login back.
+  }
+}
+
 void ResetSchema() {
   AdminSession admin;
   admin.Exec(
@@ -212,7 +222,7 @@ std::vector<LogRecord> RecordsOf(const std::string& log) {
     const std::string line = log.substr(pos, end - pos);
     pos = end + 1;
     if (line.starts_with('\t')) {
-      if (!records.empty()) records.back().text += "\n" + line.substr(1);
+      if (!records.empty()) records.back().text.append("\n").append(line, 1);
       continue;
     }
     const auto open = line.find(" [");

@@ -29,6 +29,15 @@ class AdminSession {
   std::unique_ptr<Handles> h_;
 };
 
+// While it lives, the server refuses tavora_user at login; sessions already open stay.
+class LoginRefused {
+ public:
+  LoginRefused();
+  ~LoginRefused();
+  LoginRefused(const LoginRefused&) = delete;
+  LoginRefused& operator=(const LoginRefused&) = delete;
+};
+
 // Drops the Tavora tables and creates them in the shape before the repair (43 numbered columns),
 // owned by tavora_user, with a few rows in each.
 void ResetSchema();

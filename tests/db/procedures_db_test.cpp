@@ -124,15 +124,6 @@ TEST_F(Procedures, AMissingTableFailsTheBatchWithTheServersTextAndAppliesNothing
   EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{});
 }
 
-// The role refused at login for as long as it lives.
-class LoginRefused {
- public:
-  LoginRefused() { AdminSession().Exec("ALTER ROLE tavora_user NOLOGIN"); }
-  ~LoginRefused() { AdminSession().Exec("ALTER ROLE tavora_user LOGIN"); }
-  LoginRefused(const LoginRefused&) = delete;
-  LoginRefused& operator=(const LoginRefused&) = delete;
-};
-
 // A press whose login the server refuses still closes the session that a refused batch left open
 // before it, and leaves none of its own.
 TEST_F(Procedures, AConnectionRefusedAtThePressLeavesNoSession) {
