@@ -271,7 +271,13 @@ std::string DriverText(const LoggedError& refusal, const char* sentence) {
 }
 
 std::string DriverTextOfTheRefusal(const ServerLog& log, const char* sentence) {
-  const auto errors = log.TavoraErrors();
+  // The server logs a refusal before it sends it; a log collector would write it a moment later.
+  auto errors = log.TavoraErrors();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (errors.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    errors = log.TavoraErrors();
+  }
   if (errors.size() != 1) {
     throw std::runtime_error("the server logged " + std::to_string(errors.size()) +
                              " refusals of tavora_user, not one:\n" + log.Since());
