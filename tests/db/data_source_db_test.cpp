@@ -42,13 +42,21 @@ class DataSource : public ::testing::Test {
   OdbcQuery qry{conTavora};
 };
 
-TEST_F(DataSource, DisconnectWhenClosedDoesNothing) {
+// Seen where it counts, on the server: a connection is one session there, and disconnecting ends
+// it, so that no session of the program holds one of the server's connection slots.
+TEST_F(DataSource, DisconnectEndsTheSessionOnTheServerAndDoesNothingWhenClosed) {
+  ASSERT_EQ(TavoraSessionsSettledAt(0).size(), 0u);
+  conTavora.SetConnected(false);
+  EXPECT_FALSE(conTavora.Connected());
+  Connect();
+  EXPECT_EQ(TavoraSessionsSettledAt(1).size(), 1u);
+  conTavora.SetConnected(false);
+  EXPECT_EQ(TavoraSessionsSettledAt(0).size(), 0u);
   conTavora.SetConnected(false);
   EXPECT_FALSE(conTavora.Connected());
   Connect();
   conTavora.SetConnected(false);
-  conTavora.SetConnected(false);
-  EXPECT_FALSE(conTavora.Connected());
+  EXPECT_EQ(TavoraSessionsSettledAt(0).size(), 0u);
 }
 
 TEST_F(DataSource, OpenReadsTheFirstRowAsText) {
@@ -96,11 +104,14 @@ TEST_F(DataSource, AFailingStatementFailsTheWholeCommandWithTheServersText) {
   for (const auto& command : commands) {
     Connect();
     qry.SQL = command;
+    const ServerLog log;
     const auto message = FailureOf([&] { qry.ExecSQL(); });
     EXPECT_NE(message.find(u"no_such_table"), std::u16string::npos) << ToUtf8(message);
     ASSERT_FALSE(message.empty());
     EXPECT_NE(message.back(), u'.');
     EXPECT_GT(message.back(), u' ');
+    // Whole, from its first character to its last: the server's words in the driver's frame.
+    EXPECT_EQ(ToUtf8(message), DriverTextOfTheRefusal(log, kQueryFailed));
     conTavora.SetConnected(false);
 
     AdminSession admin;

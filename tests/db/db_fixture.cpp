@@ -125,6 +125,16 @@ void AdminSession::Rollback() {
   Check(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, h_->dbc, "rollback");
 }
 
+LoginRefused::LoginRefused() { AdminSession().Exec("ALTER ROLE tavora_user NOLOGIN"); }
+
+LoginRefused::~LoginRefused() {
+  try {
+    AdminSession().Exec("ALTER ROLE tavora_user LOGIN");
+  } catch (...) {
+    // A server that went away: the fixture's reset gives the role its login back.
+  }
+}
+
 void ResetSchema() {
   AdminSession admin;
   admin.Exec(
@@ -194,6 +204,104 @@ std::string ReadFrom(const std::string& path, long offset) {
 ServerLog::ServerLog() : start_(static_cast<long>(ReadFrom(Getenv("TAVORA_PGLOG"), 0).size())) {}
 
 std::string ServerLog::Since() const { return ReadFrom(Getenv("TAVORA_PGLOG"), start_); }
+
+namespace {
+
+// One record of the log: "<time> [<pid>] <user>@<database> <SEVERITY>:  <text>", the fixture's
+// log_line_prefix, each further line of the text indented by a tab.
+struct LogRecord {
+  std::string pid, user, severity, text;
+};
+
+std::vector<LogRecord> RecordsOf(const std::string& log) {
+  std::vector<LogRecord> records;
+  std::size_t pos = 0;
+  while (pos < log.size()) {
+    auto end = log.find('\n', pos);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.starts_with('\t')) {
+      if (!records.empty()) records.back().text.append("\n").append(line, 1);
+      continue;
+    }
+    const auto open = line.find(" [");
+    const auto close = line.find("] ", open == std::string::npos ? 0 : open);
+    const auto at = line.find('@', close == std::string::npos ? 0 : close);
+    const auto blank = line.find(' ', at == std::string::npos ? 0 : at);
+    const auto colon = line.find(":  ", blank == std::string::npos ? 0 : blank);
+    if (open == std::string::npos || close == std::string::npos || at == std::string::npos ||
+        blank == std::string::npos || colon == std::string::npos) {
+      records.push_back({});  // a line of no session: ends the record before it
+      continue;
+    }
+    records.push_back({line.substr(open + 2, close - open - 2),
+                       line.substr(close + 2, at - close - 2),
+                       line.substr(blank + 1, colon - blank - 1), line.substr(colon + 3)});
+  }
+  return records;
+}
+
+// The log adds the position of the error in the statement, which the client receives apart.
+std::string WithoutPosition(std::string text) {
+  const std::string marker = " at character ";
+  const auto at = text.rfind(marker);
+  if (at != std::string::npos && at + marker.size() < text.size() &&
+      text.find_first_not_of("0123456789", at + marker.size()) == std::string::npos) {
+    text.erase(at);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<LoggedError> ServerLog::TavoraErrors() const {
+  std::vector<LoggedError> errors;
+  for (const auto& r : RecordsOf(Since())) {
+    if (r.user == "tavora_user" &&
+        (r.severity == "ERROR" || r.severity == "FATAL" || r.severity == "PANIC")) {
+      errors.push_back({r.pid, r.severity, WithoutPosition(r.text)});
+    }
+  }
+  return errors;
+}
+
+std::string DriverText(const LoggedError& refusal, const char* sentence) {
+  return refusal.severity + ": " + refusal.words + ";\n" + sentence;
+}
+
+std::string DriverTextOfTheRefusal(const ServerLog& log, const char* sentence) {
+  // The server logs a refusal before it sends it; a log collector would write it a moment later.
+  auto errors = log.TavoraErrors();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (errors.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    errors = log.TavoraErrors();
+  }
+  if (errors.size() != 1) {
+    throw std::runtime_error("the server logged " + std::to_string(errors.size()) +
+                             " refusals of tavora_user, not one:\n" + log.Since());
+  }
+  return DriverText(errors[0], sentence);
+}
+
+std::vector<std::string> TavoraSessions() {
+  std::vector<std::string> pids;
+  for (const auto& row : AdminSession().Rows(
+           "SELECT pid FROM pg_stat_activity WHERE usename = 'tavora_user' ORDER BY pid")) {
+    pids.push_back(row[0].value_or(""));
+  }
+  return pids;
+}
+
+std::vector<std::string> TavoraSessionsSettledAt(std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    auto pids = TavoraSessions();
+    if (pids.size() == count || std::chrono::steady_clock::now() > deadline) return pids;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
 
 void LogStatements(bool on) {
   AdminSession admin;

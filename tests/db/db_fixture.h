@@ -1,6 +1,7 @@
 #pragma once
 // Access to the fixture server for the database tests: an administrator's session through the
 // same ODBC driver (over the server's socket, as the superuser), and the Tavora-like schema.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,15 @@ class AdminSession {
   std::unique_ptr<Handles> h_;
 };
 
+// While it lives, the server refuses tavora_user at login; sessions already open stay.
+class LoginRefused {
+ public:
+  LoginRefused();
+  ~LoginRefused();
+  LoginRefused(const LoginRefused&) = delete;
+  LoginRefused& operator=(const LoginRefused&) = delete;
+};
+
 // Drops the Tavora tables and creates them in the shape before the repair (43 numbered columns),
 // owned by tavora_user, with a few rows in each.
 void ResetSchema();
@@ -43,15 +53,43 @@ std::vector<ColumnShape> ColumnsOf(const std::string& table);
 std::string RowsDigest(const std::string& table, const std::string& columns);
 std::string OwnerOf(const std::string& table);
 
+// A refusal that the server logged for a session of tavora_user.
+struct LoggedError {
+  std::string pid;       // the session's server process
+  std::string severity;  // ERROR, FATAL, PANIC, in the session's language
+  std::string words;     // the message as the server sent it to the client
+};
+
 // The server's log from the moment this object was made.
 class ServerLog {
  public:
   ServerLog();
   std::string Since() const;
+  // The refusals logged since then for sessions of tavora_user, in their order.
+  std::vector<LoggedError> TavoraErrors() const;
 
  private:
   long start_;
 };
+
+// What psqlODBC says after the server's words: of a statement that the server refused, and of a
+// connection that ended while the statement ran.
+inline constexpr char kQueryFailed[] = "Error while executing the query";
+inline constexpr char kConnectionLost[] = "The connection has been lost";
+// The provider's text for a refusal, as psqlODBC frames the server's words: its severity, ": ",
+// its message, then ";" and on a line of its own the driver's sentence.
+std::string DriverText(const LoggedError& refusal, const char* sentence);
+// The driver's text for the one refusal of tavora_user logged since `log` began; fails (throws)
+// when there was not exactly one.
+std::string DriverTextOfTheRefusal(const ServerLog& log, const char* sentence);
+
+// The sessions of tavora_user that the server holds open, by server process: the program's and
+// the component's (the tests' own sessions are the superuser's).
+std::vector<std::string> TavoraSessions();
+// Waits until the server holds exactly `count` sessions of tavora_user and gives them; a session
+// that its client closed takes a moment to leave pg_stat_activity. After a few seconds, gives the
+// sessions as they are, more or fewer than asked.
+std::vector<std::string> TavoraSessionsSettledAt(std::size_t count);
 // Switches the logging of every statement on or off, for sessions started from now on.
 void LogStatements(bool on);
 // How the log shows a command: after "statement: ", each further line indented by a tab.

@@ -14,6 +14,8 @@ namespace {
 
 using namespace tavora::testing;
 
+using Sessions = std::vector<std::string>;
+
 const char kSelectRows[] = "client_key, select_1, width_1, select_43, width_43";
 const char kDataRows[] = "client_key, value_1, value_43";
 
@@ -69,6 +71,7 @@ TEST_F(Procedures, RepairGivesTheTablesTheirNewShapeAndCanRunAgain) {
     EXPECT_EQ(world.log[2], kDone) << run;
     EXPECT_EQ(world.log[3], "close main window") << run;
     EXPECT_FALSE(conTavora.Connected());
+    EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{}) << run;
     ExpectRepaired();
   }
 }
@@ -89,20 +92,52 @@ TEST_F(Procedures, AMissingTableFailsTheBatchWithTheServersTextAndAppliesNothing
   admin.Exec("DROP TABLE tmp_user_file_data");
   const auto before = ColumnsOf("tmp_user_file_select");
   const auto outRows = RowsDigest("tmp_user_file_select_out", "client_key, select_1");
-  PressAndConfirm();
-  ASSERT_EQ(world.log.size(), 4u);
-  EXPECT_EQ(world.log[2].rfind("dialog Error 4 OK 処理に失敗しました。：", 0), 0u) << world.log[2];
-  EXPECT_NE(world.log[2].find("tmp_user_file_data"), std::string::npos) << world.log[2];
-  EXPECT_TRUE(conTavora.Connected());  // left open until the next confirmed press
-  EXPECT_EQ(ColumnsOf("tmp_user_file_select"), before);
-  EXPECT_EQ(RowsDigest("tmp_user_file_select_out", "client_key, select_1"), outRows);
+  std::string refusedBefore;
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    world.log.clear();
+    const ServerLog log;
+    PressAndConfirm();
+    ASSERT_EQ(world.log.size(), 4u);
+    // The whole text: the prefix, then the server's words in the driver's frame.
+    EXPECT_EQ(world.log[2], "dialog Error 4 OK 処理に失敗しました。：" +
+                                DriverTextOfTheRefusal(log, kQueryFailed));
+    EXPECT_NE(world.log[2].find("tmp_user_file_data"), std::string::npos) << world.log[2];
+    // Left open until the next confirmed press, which closes it before it connects anew: the one
+    // session on the server is the one that the server refused, never one more per press.
+    EXPECT_TRUE(conTavora.Connected());
+    const auto refused = log.TavoraErrors();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(TavoraSessionsSettledAt(1), Sessions{refused[0].pid});
+    EXPECT_NE(refused[0].pid, refusedBefore);
+    refusedBefore = refused[0].pid;
+    EXPECT_EQ(ColumnsOf("tmp_user_file_select"), before);
+    EXPECT_EQ(RowsDigest("tmp_user_file_select_out", "client_key, select_1"), outRows);
+  }
 
-  // Restored, the next press succeeds.
+  // Restored, the next press succeeds and leaves no session.
   ResetSchema();
   world.log.clear();
   PressAndConfirm();
   EXPECT_EQ(world.log[2], kDone);
   ExpectRepaired();
+  EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{});
+}
+
+// A press whose login the server refuses still closes the session that a refused batch left open
+// before it, and leaves none of its own.
+TEST_F(Procedures, AConnectionRefusedAtThePressLeavesNoSession) {
+  AdminSession().Exec("DROP TABLE tmp_user_file_data");
+  PressAndConfirm();
+  ASSERT_EQ(TavoraSessionsSettledAt(1).size(), 1u);
+
+  const LoginRefused refused;
+  world.log.clear();
+  PressAndConfirm();
+  ASSERT_EQ(world.log.size(), 4u);
+  EXPECT_EQ(world.log[2], "dialog Error 4 OK Tavoraデータベースの接続に失敗しました。");
+  EXPECT_FALSE(conTavora.Connected());
+  EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{});
 }
 
 TEST_F(Procedures, TheServersLogShowsTheBatchOnceAndNothingForANo) {
@@ -146,19 +181,25 @@ TEST_F(Procedures, VersionCheckAgainstTheServer) {
   for (const auto& c : cases) {
     ResetSchema();
     if (*c.setup) AdminSession().Exec(c.setup);
-    World w;
-    RecordingUi checkUi(w);
-    OdbcConnection con;
-    OdbcQuery q(con);
-    CheckSchemaVersion(checkUi, con, q);
-    Log expected;
-    if (c.failure) {
-      expected = {"dialog Error 4 OK Tavoraデータベースの接続に失敗しました。", "terminate"};
-    } else if (!c.accepted) {
-      expected = {"dialog Information 4 OK ご利用のバージョンでは実行できません。", "terminate"};
+    {
+      World w;
+      RecordingUi checkUi(w);
+      OdbcConnection con;
+      OdbcQuery q(con);
+      CheckSchemaVersion(checkUi, con, q);
+      Log expected;
+      if (c.failure) {
+        expected = {"dialog Error 4 OK Tavoraデータベースの接続に失敗しました。", "terminate"};
+      } else if (!c.accepted) {
+        expected = {"dialog Information 4 OK ご利用のバージョンでは実行できません。", "terminate"};
+      }
+      EXPECT_EQ(w.log, expected) << c.what;
+      EXPECT_EQ(con.Connected(), c.failure) << c.what;  // a failure leaves the connection open
+      // On the server: the check's session ends with the check, while the window would stay
+      // open; after a failure it stays until the program ends.
+      EXPECT_EQ(TavoraSessionsSettledAt(c.failure ? 1 : 0).size(), c.failure ? 1u : 0u) << c.what;
     }
-    EXPECT_EQ(w.log, expected) << c.what;
-    EXPECT_EQ(con.Connected(), c.failure) << c.what;  // a failure leaves the connection open
+    EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{}) << c.what;
   }
 }
 

@@ -40,12 +40,17 @@ TEST(JapaneseServer, ARefusalReachesTheDialogWhole) {
     const auto outRows = RowsDigest("tmp_user_file_select_out", "client_key, select_1");
 
     const JapaneseServerMessages japanese;
+    const ServerLog serverLog;
     const auto log = ConfirmedRepair();
 
     ASSERT_EQ(log.size(), 4u);
     const auto& dialog = log[2];
     EXPECT_EQ(dialog.rfind("dialog Error 4 OK 処理に失敗しました。：", 0), 0u) << dialog;
     EXPECT_NE(dialog.find(words), std::string::npos) << dialog;
+    // Whole, from its first character to its last: the words the server logged for the session,
+    // in the driver's frame.
+    EXPECT_EQ(dialog, "dialog Error 4 OK 処理に失敗しました。：" +
+                          DriverTextOfTheRefusal(serverLog, kQueryFailed));
     EXPECT_EQ(dialog.find("select_4"), std::string::npos) << "a notice: " << dialog;
     EXPECT_EQ(dialog.find(kReplacementCharacter), std::string::npos) << dialog;
     EXPECT_EQ(ColumnsOf("tmp_user_file_select").size(), *c.partialRepair ? 93u : 87u);
@@ -67,6 +72,7 @@ TEST(LongRefusal, ArrivesWhole) {
   OdbcQuery qry{conTavora};
   ConnectTavora(conTavora);
   qry.SQL = {u" DO $$ BEGIN RAISE EXCEPTION '" + words + u"'; END $$;  "};
+  const ServerLog log;
   std::u16string message;
   try {
     qry.ExecSQL();
@@ -76,6 +82,7 @@ TEST(LongRefusal, ArrivesWhole) {
   }
   EXPECT_NE(message.find(words), std::u16string::npos)
       << message.size() << " characters: " << ToUtf8(message);
+  EXPECT_EQ(ToUtf8(message), DriverTextOfTheRefusal(log, kQueryFailed));
 }
 
 }  // namespace

@@ -32,7 +32,15 @@ std::string BlockedRepair() {
   return "";
 }
 
+// The backend that the terminator found and ended, and when.
+struct Termination {
+  std::string pid;
+  std::string terminated;  // what pg_terminate_backend answered: "1" (true) when it ended it
+  std::chrono::steady_clock::time_point at;
+};
+
 TEST(OnThisServer, ARefusedBatchLeavesNothingApplied) {
+  using std::chrono::steady_clock;
   struct Case {
     const char* what;
     bool terminate;  // else the lock outlasts the command time-out
@@ -43,24 +51,47 @@ TEST(OnThisServer, ARefusedBatchLeavesNothingApplied) {
     AdminSession holder(/*autocommit=*/false);
     // The batch's seventh statement (the first on this table) waits; the six before it have run.
     holder.Exec("LOCK TABLE tmp_user_file_data IN ACCESS EXCLUSIVE MODE");
+    Termination termination;
     std::thread terminator;
     if (c.terminate) {
-      terminator = std::thread([] {
-        const auto pid = BlockedRepair();
-        if (!pid.empty()) AdminSession().Exec("SELECT pg_terminate_backend(" + pid + ")");
+      terminator = std::thread([&termination] {
+        termination.pid = BlockedRepair();
+        if (termination.pid.empty()) return;
+        termination.terminated =
+            AdminSession().Scalar("SELECT pg_terminate_backend(" + termination.pid + ")::int");
+        termination.at = steady_clock::now();
       });
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    const ServerLog serverLog;
+    const auto start = steady_clock::now();
     const auto log = ConfirmedRepair();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const auto refused = steady_clock::now();
+    const std::chrono::duration<double> took = refused - start;
     if (terminator.joinable()) terminator.join();
     holder.Rollback();
 
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[2].rfind("dialog Error 4 OK 処理に失敗しました。：", 0), 0u) << log[2];
     std::printf("%s, after %.1f s: %s\n", c.what, took.count(), log[2].c_str());
-    if (!c.terminate) {
+    // Whole: the server's words as it logged them for the session, in the driver's frame, which
+    // for a backend that ended under the statement says that the connection is lost.
+    EXPECT_EQ(log[2],
+              "dialog Error 4 OK 処理に失敗しました。：" +
+                  DriverTextOfTheRefusal(serverLog, c.terminate ? kConnectionLost : kQueryFailed));
+    if (c.terminate) {
+      // Else the batch waits out the time-out and this case proves no more than the lock case.
+      ASSERT_FALSE(termination.pid.empty()) << "the blocked repair was never found";
+      EXPECT_EQ(termination.terminated, "1")
+          << "the server did not end backend " << termination.pid;
+      const auto errors = serverLog.TavoraErrors();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].pid, termination.pid);
+      EXPECT_EQ(errors[0].severity, "FATAL");
+      // The refusal comes when the backend ends, not at the command time-out (a band: a promise,
+      // not a speed target).
+      const std::chrono::duration<double> after = refused - termination.at;
+      EXPECT_LT(after.count(), 10.0) << "refused " << after.count() << " s after the termination";
+    } else {
       EXPECT_GT(took.count(), 25.0);
       EXPECT_LT(took.count(), 90.0);
     }

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace tavora::ui {
 
 using tavora::testing::AdminSession;
 using tavora::testing::ColumnsOf;
 using tavora::testing::Getenv;
+using tavora::testing::TavoraSessionsSettledAt;
 
 void Reg(const std::wstring& arguments) {
   Process reg(L"reg.exe " + arguments, true);
@@ -116,12 +118,23 @@ void ProgramTest::Answer(HWND dialog, std::initializer_list<std::string_view> ke
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, patience_));
 }
 
+std::wstring RefusalMessage(const tavora::testing::ServerLog& log, const char* sentence) {
+  return kBatchFailedPrefix + Widen(tavora::testing::DriverTextOfTheRefusal(log, sentence));
+}
+
 void ProgramTest::PressIntoARefusedBatch(HWND main) {
+  const tavora::testing::ServerLog log;
   PressAndAnswer(main, "Y");
   HWND failed = WaitForDialog();
   ASSERT_NE(failed, nullptr);
   const auto message = DialogMessage(failed);
   EXPECT_NE(message.find(L"tmp_user_file_data"), std::wstring::npos) << Narrow(message);
+  EXPECT_EQ(message, RefusalMessage(log, tavora::testing::kQueryFailed));
+  // The refused connection stays open until the next confirmed press: on the server, the one
+  // session of the program is the one that the server refused.
+  const auto refused = log.TavoraErrors();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(TavoraSessionsSettledAt(1), std::vector<std::string>{refused[0].pid});
   ExpectOneDialog(L"エラー", kBatchFailedPrefix);
   EXPECT_TRUE(program_->Running());
   EXPECT_EQ(ColumnsOf("tmp_user_file_select").size(), 87u);
@@ -136,6 +149,10 @@ void ProgramTest::PressAndAnswer(HWND main, std::string_view key) {
 }
 
 void ProgramTest::ExpectSuccessAndEnd() {
+  // The repair closed its connection before it said so: no session of the program is left on the
+  // server while the message is open.
+  ASSERT_NE(WaitForDialog(), nullptr) << "no dialog: expected " << Narrow(kDone);
+  EXPECT_EQ(TavoraSessionsSettledAt(0), std::vector<std::string>{});
   ExpectOneDialog(L"情報", kDone);
   EXPECT_EQ(program_->WaitForExit(patience_), 0u);
   ExpectRepaired();

@@ -23,6 +23,10 @@ inline const std::wstring kBatchFailedPrefix = L"処理に失敗しました。�
 inline const std::wstring kDone =
     L"エラー復旧が正常に完了しました。\r\nこの画面を閉じてTavoraで年次更新を進めてください。";
 
+// The batch-failure message for the one refusal that the server logged since `log` began: the
+// prefix, then the server's words in the driver's frame (kQueryFailed or kConnectionLost).
+std::wstring RefusalMessage(const tavora::testing::ServerLog& log, const char* sentence);
+
 void Reg(const std::wstring& arguments);
 void SetServer(const std::wstring& type, const std::wstring& data);
 // Runs the fixture script (scripts/fixtures/pg) on the host with the arguments and waits for it.
@@ -52,13 +56,15 @@ class ProgramTest : public ::testing::Test {
   void Answer(HWND dialog, std::initializer_list<std::string_view> keys);
   // Presses "実行" and answers the confirmation with the key.
   void PressAndAnswer(HWND main, std::string_view key);
-  // The success message, OK, the end of the program, and the repaired tables.
+  // The success message with no session of the program left on the server, OK, the end of the
+  // program, and the repaired tables.
   void ExpectSuccessAndEnd();
   // The only dialog now open must be this one, with this title and message; answered with Enter.
   void ExpectOneDialog(const std::wstring& title, const std::wstring& message,
                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // With tmp_user_file_data dropped: press, confirm, the batch-failure message with the server's
-  // text; the window stays open and nothing of the command stayed.
+  // text, whole; the window stays open with the refused session, and nothing of the command
+  // stayed.
   void PressIntoARefusedBatch(HWND main);
   // Start, press, confirm, success, OK: the program ends with exit code 0.
   void RepairThroughTheProgram();

@@ -16,6 +16,8 @@ namespace tavora::ui {
 namespace {
 
 using tavora::testing::AdminSession;
+using tavora::testing::TavoraSessionsSettledAt;
+using Sessions = std::vector<std::string>;
 
 using EndToEnd = ProgramTest;
 
@@ -164,6 +166,34 @@ TEST_F(EndToEnd, AFailedBatchLeavesTheWindowOpenAndASecondPressSucceeds) {
   ExpectSuccessAndEnd();
 }
 
+// What the program keeps open on the server, seen there while the window stays open: nothing after
+// the start-up check; after a refused batch its one session, which the next confirmed press closes
+// before it connects anew; nothing after a login refused at the press, nor after the repair.
+TEST_F(EndToEnd, EachPressLeavesAtMostTheRefusedSessionOpenOnTheServer) {
+  AdminSession().Exec("DROP TABLE tmp_user_file_data");
+  HWND main = StartAndWaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{}) << "after the start-up check";
+
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    PressIntoARefusedBatch(main);  // exactly the refused session, not one more per press
+  }
+
+  {
+    const tavora::testing::LoginRefused refused;
+    PressAndAnswer(main, "Y");
+    ASSERT_NE(WaitForDialog(), nullptr);
+    EXPECT_EQ(TavoraSessionsSettledAt(0), Sessions{}) << "after a login refused at the press";
+    ExpectOneDialog(L"エラー", kConnectionFailed);
+    EXPECT_TRUE(program_->Running());
+  }
+
+  tavora::testing::ResetSchema();
+  PressAndAnswer(main, "Y");
+  ExpectSuccessAndEnd();
+}
+
 // For support: Ctrl+C in the failure dialog copies it, the server's words exactly as the server
 // logged them, and leaves the dialog open until it is answered.
 TEST_F(EndToEnd, CtrlCInTheFailureDialogCopiesTheServersWords) {
@@ -179,13 +209,11 @@ TEST_F(EndToEnd, CtrlCInTheFailureDialogCopiesTheServersWords) {
   Type({"Ctrl+c"});
   const auto copied = WaitForClipboardText(patience_);
 
-  // The server's words as it logged them: the rest of its ERROR line.
-  const std::string logged = log.Since();
-  const auto error = logged.find("ERROR:  ");
-  ASSERT_NE(error, std::string::npos) << logged;
-  const auto wordsStart = error + 8;
-  const std::wstring words =
-      Widen(logged.substr(wordsStart, logged.find_first_of("\r\n", wordsStart) - wordsStart));
+  // The server's words as it logged them, in the driver's frame, its line break as CR LF.
+  std::wstring expected;
+  for (const wchar_t c : RefusalMessage(log, tavora::testing::kQueryFailed)) {
+    expected += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+  }
 
   ASSERT_TRUE(copied.has_value());
   const std::wstring dashes = L"---------------------------\r\n";
@@ -195,8 +223,7 @@ TEST_F(EndToEnd, CtrlCInTheFailureDialogCopiesTheServersWords) {
   const std::wstring message =
       copied->substr(head.size(), copied->size() - head.size() - tail.size());
   EXPECT_TRUE(message.starts_with(kBatchFailedPrefix)) << Narrow(message);
-  EXPECT_NE(message.find(words), std::wstring::npos)
-      << "the server said: " << Narrow(words) << "\ncopied: " << Narrow(message);
+  EXPECT_EQ(message, expected);
   // The driver breaks its text with LF alone; a mail wants CR LF.
   for (std::size_t lf = message.find(L'\n'); lf != std::wstring::npos;
        lf = message.find(L'\n', lf + 1)) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/e2e_support.h"
 
@@ -51,16 +52,27 @@ TEST_F(Faults, ServerStoppedBetweenStartAndPress) {
   ExpectSuccessAndEnd();
 }
 
+// The failure comes when the backend ends, not at the command time-out, in the words that the
+// server logged for it.
 TEST_F(Faults, BackendTerminatedWhileTheBatchRuns) {
   HWND main = StartAndWaitForMainWindow();
   ASSERT_NE(main, nullptr);
+  const tavora::testing::ServerLog log;
   {
     AdminSession holder(/*autocommit=*/false);
     holder.Exec("LOCK TABLE tmp_user_file_select IN ACCESS EXCLUSIVE MODE");
     PressAndAnswer(main, "Y");
     const auto pid = BlockedBackend();
-    ASSERT_FALSE(pid.empty());
-    AdminSession().Exec("SELECT pg_terminate_backend(" + pid + ")");
+    ASSERT_FALSE(pid.empty()) << "the blocked repair was never found";
+    EXPECT_EQ(AdminSession().Scalar("SELECT pg_terminate_backend(" + pid + ")::int"), "1");
+    const auto terminated = std::chrono::steady_clock::now();
+    HWND failed = WaitForDialog();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - terminated, 10s) << "not refused at once";
+    EXPECT_EQ(DialogMessage(failed), RefusalMessage(log, tavora::testing::kConnectionLost));
+    const auto errors = log.TavoraErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].pid, pid);
     holder.Rollback();
   }
   ExpectOneDialog(L"エラー", kBatchFailedPrefix);
@@ -77,6 +89,7 @@ TEST_F(Faults, ALockHeldByAnotherSessionEndsInTheCommandTimeOut) {
   HWND main = StartAndWaitForMainWindow();
   ASSERT_NE(main, nullptr);
   const StockPictures stock = StockPicturesOf(main);
+  const tavora::testing::ServerLog log;
   {
     AdminSession holder(/*autocommit=*/false);
     holder.Exec("LOCK TABLE tmp_user_file_select IN ACCESS EXCLUSIVE MODE");
@@ -84,10 +97,16 @@ TEST_F(Faults, ALockHeldByAnotherSessionEndsInTheCommandTimeOut) {
     const auto answered = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Wait; }, 20s))
         << "no hourglass while the command waits";
-    ASSERT_NE(WaitForDialog(L"TMessageForm", 90s), nullptr);
+    HWND failed = WaitForDialog(L"TMessageForm", 90s);
+    ASSERT_NE(failed, nullptr);
     const auto waited = std::chrono::steady_clock::now() - answered;
     EXPECT_GE(waited, 25s) << "the command gave up well before 30 seconds";
     EXPECT_LE(waited, 45s) << "the command ran well past 30 seconds";
+    EXPECT_EQ(DialogMessage(failed), RefusalMessage(log, tavora::testing::kQueryFailed));
+    // The refused session stays open until the next confirmed press, and no other.
+    const auto errors = log.TavoraErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(tavora::testing::TavoraSessionsSettledAt(1), std::vector<std::string>{errors[0].pid});
     ExpectOneDialog(L"エラー", kBatchFailedPrefix);
     holder.Rollback();
   }

@@ -28,12 +28,16 @@ TEST_F(JapaneseServer, ARefusalAfterAPartialRepairShowsTheServersWords) {
 
   HWND main = StartAndWaitForMainWindow();
   ASSERT_NE(main, nullptr);
+  const tavora::testing::ServerLog log;
   PressAndAnswer(main, "Y");
   HWND failed = WaitForDialog();
   ASSERT_NE(failed, nullptr);
   const auto message = DialogMessage(failed);
   EXPECT_EQ(message.rfind(kBatchFailedPrefix, 0), 0u) << Narrow(message);
   EXPECT_NE(message.find(words), std::wstring::npos) << Narrow(message);
+  // Whole, from its first character to its last: the words that the server logged for the
+  // session, in the driver's frame.
+  EXPECT_EQ(message, RefusalMessage(log, tavora::testing::kQueryFailed));
   EXPECT_EQ(message.find(L"select_4"), std::wstring::npos) << "a notice: " << Narrow(message);
   EXPECT_EQ(message.find(L'\uFFFD'), std::wstring::npos) << Narrow(message);
   ExpectOneDialog(L"エラー", kBatchFailedPrefix);
