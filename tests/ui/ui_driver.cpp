@@ -515,6 +515,24 @@ std::string TextOf(const CallRecord& record) {
   return text.str();
 }
 
+std::string ListCalls(const std::vector<CallRecord>& calls) {
+  std::string list;
+  for (const auto& call : calls) list += TextOf(call) + "\n";
+  return list;
+}
+
+int FindCall(const std::vector<CallRecord>& calls, Call call, std::wstring_view text, int from) {
+  for (int i = from + 1; i < static_cast<int>(calls.size()); ++i) {
+    if (calls[i].call == call && (text.empty() || text == calls[i].text)) return i;
+  }
+  return -1;
+}
+
+int CountCalls(const std::vector<CallRecord>& calls, Call call) {
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                        [call](const CallRecord& r) { return r.call == call; }));
+}
+
 std::optional<LOGFONTW> FontOf(HWND control) {
   const ProbeReply reply = Probe(control);
   if (!reply.hasFont) return std::nullopt;

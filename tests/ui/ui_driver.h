@@ -74,6 +74,13 @@ InjectedFailure Failing(Call call, std::wstring_view match, LONG error, UINT64 a
 
 // A record's text and arguments, for readable checks.
 std::string TextOf(const CallRecord& record);
+// One line per record, for the trace of a failed check.
+std::string ListCalls(const std::vector<CallRecord>& calls);
+// The index of the first record after `from` of the call (and, unless empty, with the text), or
+// -1 when there is none.
+int FindCall(const std::vector<CallRecord>& calls, Call call, std::wstring_view text = {},
+             int from = -1);
+int CountCalls(const std::vector<CallRecord>& calls, Call call);
 
 // A started program. Starting it parks the mouse pointer first (see ParkPointer). If it is still
 // running when the object goes, it is terminated, so that a failed test leaves nothing behind.
