@@ -500,10 +500,10 @@ InjectedFailure Failing(Call call, std::wstring_view match, LONG error, UINT64 a
 }
 
 std::string TextOf(const CallRecord& record) {
-  static constexpr const char* kNames[] = {"WindowCreated", "WindowDestroyed", "MessageBeep",
-                                           "MessageBoxW",   "RegOpenKeyExW",   "RegQueryValueExW",
-                                           "RegCloseKey",   "CoInitialize",    "CoInitializeEx",
-                                           "OleInitialize", "CoUninitialize",  "OleUninitialize"};
+  static constexpr const char* kNames[] = {
+      "WindowCreated",    "WindowDestroyed", "MessageBeep",    "MessageBoxW",    "RegOpenKeyExW",
+      "RegQueryValueExW", "RegCloseKey",     "CoInitialize",   "CoInitializeEx", "OleInitialize",
+      "CoUninitialize",   "OleUninitialize", "CreateWindowExW"};
   const auto index = static_cast<std::size_t>(record.call);
   char numbers[200];
   std::snprintf(numbers, sizeof numbers, " %#llx %#llx %#llx %#llx %#llx %#llx) = %#llx",

@@ -66,9 +66,10 @@ class CallLog {
   std::unique_ptr<State> state_;
 };
 
-// A failure of a registry call for CallLog::Inject: the call (RegOpenKeyExW or RegQueryValueExW)
-// on a key or value whose name contains `match` fails with `error`. For RegOpenKeyExW, only with
-// the access `access` (0: any); for RegQueryValueExW, only the read of the data when `dataOnly`.
+// A failure for CallLog::Inject: the call (RegOpenKeyExW, RegQueryValueExW or CreateWindowExW) on
+// a key, value or window class whose name contains `match` fails with `error`. For RegOpenKeyExW,
+// only with the access `access` (0: any); for RegQueryValueExW, only the read of the data when
+// `dataOnly`.
 InjectedFailure Failing(Call call, std::wstring_view match, LONG error, UINT64 access = 0,
                         bool dataOnly = false);
 

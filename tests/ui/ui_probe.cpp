@@ -110,6 +110,7 @@ decltype(&CoInitializeEx) realCoInitializeEx;
 decltype(&OleInitialize) realOleInitialize;
 decltype(&CoUninitialize) realCoUninitialize;
 decltype(&OleUninitialize) realOleUninitialize;
+decltype(&CreateWindowExW) realCreateWindowExW;
 
 BOOL WINAPI HookMessageBeep(UINT type) {
   Record(Call::MessageBeep, 0, {type});
@@ -178,6 +179,24 @@ void WINAPI HookOleUninitialize() {
   realOleUninitialize();
 }
 
+HWND WINAPI HookCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x,
+                                int y, int width, int height, HWND parent, HMENU menu,
+                                HINSTANCE instance, LPVOID parameter) {
+  const wchar_t* name = IS_INTRESOURCE(className) ? nullptr : className;
+  HWND window = nullptr;
+  if (const InjectedFailure* failure = InjectedFor(Call::CreateWindowExW, name, 0, false)) {
+    SetLastError(static_cast<DWORD>(failure->error));
+  } else {
+    window = realCreateWindowExW(exStyle, className, title, style, x, y, width, height, parent,
+                                 menu, instance, parameter);
+  }
+  const DWORD error = GetLastError();
+  Record(Call::CreateWindowExW, static_cast<INT64>(AsNumber(window)),
+         {exStyle, style, AsNumber(parent)}, name);
+  SetLastError(error);  // the caller reads it
+  return window;
+}
+
 struct Redirect {
   const char* dll;
   const char* function;
@@ -203,6 +222,7 @@ void RedirectImports(HMODULE module) {
       To("ole32.dll", "OleInitialize", &HookOleInitialize, realOleInitialize),
       To("ole32.dll", "CoUninitialize", &HookCoUninitialize, realCoUninitialize),
       To("ole32.dll", "OleUninitialize", &HookOleUninitialize, realOleUninitialize),
+      To("user32.dll", "CreateWindowExW", &HookCreateWindowExW, realCreateWindowExW),
   };
   auto* base = reinterpret_cast<BYTE*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);

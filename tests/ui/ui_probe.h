@@ -69,6 +69,9 @@ enum class Call : int {
   OleInitialize,
   CoUninitialize,
   OleUninitialize,
+  // text the class name; args[0] the extended style, [1] the style, [2] the parent or owner;
+  // result the window made (0 when none). Recorded after the call.
+  CreateWindowExW,
 };
 
 struct CallRecord {
@@ -82,13 +85,14 @@ struct CallRecord {
 
 // A failure that the probe gives instead of making the call, which it still records.
 struct InjectedFailure {
-  Call call;  // RegOpenKeyExW or RegQueryValueExW
+  Call call;  // RegOpenKeyExW, RegQueryValueExW, or CreateWindowExW (returns null, last error set)
   // RegOpenKeyExW: fails only an open with this access (0: whatever access it asks for).
   UINT64 access;
   // RegQueryValueExW: fails only the read of the data (a call with a buffer), when TRUE.
   BOOL withBuffer;
-  wchar_t match[64];  // fails only a sub key or value name containing this, in any case ("": all)
-  LONG error;         // the status returned, such as ERROR_ACCESS_DENIED
+  // Fails only a sub key, value name or class name containing this, in any case ("": all).
+  wchar_t match[64];
+  LONG error;  // the status returned, such as ERROR_ACCESS_DENIED
 };
 
 inline constexpr int kMaxCalls = 2048;

@@ -1,7 +1,8 @@
-// The data-source lookup behind 実行 as the real program makes it, through its call log: the root,
-// the rights and the absence of a registry view in each open, every key closed, the rights tried
-// in their order when a registry refuses one, and a value that vanishes while it is read; and the
-// beep before each message dialog. One start of the program, one press of 実行 per case.
+// Each press of 実行 as the real program makes it, through its call log: the data-source lookup
+// (the root, the rights and the absence of a registry view in each open, every key closed, the
+// rights tried in their order when a registry refuses one, a value that vanishes while it is
+// read), the beep before each message dialog, the default error box, and a dialog that cannot be
+// built. One start of the program, one press of 実行 per case.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/ui_driver.h"
@@ -36,43 +38,60 @@ std::string MessageOf(HWND dialog) {
   return {};
 }
 
+using Open = std::pair<std::wstring, UINT64>;  // a key, and the rights asked for
+
 struct PressCase {
   std::string name;
   std::vector<InjectedFailure> failures;
-  // The rights asked for, in order, at each key that the press opens.
-  std::map<std::wstring, std::vector<UINT64>> attempts;
+  std::vector<Open> opens;  // in order
   std::string dialogClass;  // "TMessageForm", or "#32770" for the default error box
-  std::string message;
+  std::string message;      // empty: any text but none
 };
 
-TEST(RegistryPromisesTest, EachPressReadsTheRegistryAsPromised) {
+std::vector<Open> Opening(const std::wstring& key, const std::vector<UINT64>& rights) {
+  std::vector<Open> opens;
+  for (const UINT64 access : rights) opens.emplace_back(key, access);
+  return opens;
+}
+
+std::vector<Open> operator+(std::vector<Open> a, const std::vector<Open>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(PressPromisesTest, EachPressReadsTheRegistryAsPromised) {
   const auto refusing = [](UINT64 access, std::wstring_view key = {}) {
     return Failing(Call::RegOpenKeyExW, key, ERROR_ACCESS_DENIED, access);
   };
   const std::vector<UINT64> allRights = {kKeyRead, kKeyReadNoNotify, kKeyQueryValue};
+  const auto plain = Opening(kEnvironmentKey, {kKeyRead}) + Opening(kDataSourceKey, {kKeyRead});
+  const std::string confirm = "進級処理画面のエラー復旧を行います。よろしいですか？";
   const PressCase cases[] = {
-      {"nothing refused",
-       {},
-       {{kEnvironmentKey, {kKeyRead}}, {kDataSourceKey, {kKeyRead}}},
-       "TMessageForm",
-       "進級処理画面のエラー復旧を行います。よろしいですか？"},
+      {"nothing refused", {}, plain, "TMessageForm", confirm},
       // A key that grants only the right to query values is still read.
       {"only the right to query values granted",
        {refusing(kKeyRead), refusing(kKeyReadNoNotify)},
-       {{kEnvironmentKey, allRights}, {kDataSourceKey, allRights}},
+       Opening(kEnvironmentKey, allRights) + Opening(kDataSourceKey, allRights),
        "TMessageForm",
-       "進級処理画面のエラー復旧を行います。よろしいですか？"},
+       confirm},
       {"every right refused at the data source",
        {refusing(0, L"tavoratosho")},
-       {{kEnvironmentKey, {kKeyRead}}, {kDataSourceKey, allRights}},
+       Opening(kEnvironmentKey, {kKeyRead}) + Opening(kDataSourceKey, allRights),
        "TMessageForm",
        "Tavora ODBC設定がありません。"},
       // It changed or vanished between the query of its size and the read of its data.
       {"Servername gone before its data is read",
        {Failing(Call::RegQueryValueExW, L"Servername", ERROR_FILE_NOT_FOUND, 0, true)},
-       {{kEnvironmentKey, {kKeyRead}}, {kDataSourceKey, {kKeyRead}}},
+       plain,
        "#32770",
        "'Servername' の取得に失敗しました."},
+      // The confirmation's buttons cannot be made: the failure passes on, after the dialog is gone
+      // and the hourglass with it, to the default error box.
+      {"the confirmation cannot be built",
+       {Failing(Call::CreateWindowExW, L"BUTTON", ERROR_NOT_ENOUGH_MEMORY)},
+       plain,
+       "#32770",
+       ""},
   };
 
   CallLog log;
@@ -105,16 +124,24 @@ TEST(RegistryPromisesTest, EachPressReadsTheRegistryAsPromised) {
     Click(CentreOf(button));
     const std::wstring className = Widen(c.dialogClass);
     ASSERT_TRUE(WaitUntil([&] { return (dialog = VisibleWindow(program.Id(), className)); }))
-        << "no dialog of class " << c.dialogClass;
-    EXPECT_EQ(MessageOf(dialog), c.message);
-    if (c.dialogClass == "#32770") {
-      EXPECT_EQ(GetWindow(dialog, GW_OWNER), main) << "the box is not the main window's";
+        << "no dialog of class " << c.dialogClass << "; the calls:\n"
+        << ListCalls(log.Calls());
+    if (c.message.empty()) {
+      EXPECT_NE(MessageOf(dialog), "");
+    } else {
+      EXPECT_EQ(MessageOf(dialog), c.message);
     }
     ASSERT_TRUE(BringToFront(dialog));
     Type({c.dialogClass == "#32770" ? "Enter" : "Esc"});  // OK, or いいえ in the confirmation
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && IsWindowEnabled(main); }))
         << "the dialog stayed open";
     log.Inject({});
+    // The arrow over the window again, whatever the press set on the way.
+    const POINT inside = {CentreOf(main).x, CentreOf(button).y + Height(BoundsInParent(button))};
+    SetCursorPos(inside.x, inside.y);
+    const StockPictures stock = StockPicturesOf(main);
+    EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Arrow; }, 10s))
+        << "not the arrow over the main window after the press";
 
     auto all = log.Calls();
     const std::vector<CallRecord> calls(all.begin() + static_cast<std::ptrdiff_t>(before),
@@ -122,12 +149,12 @@ TEST(RegistryPromisesTest, EachPressReadsTheRegistryAsPromised) {
     SCOPED_TRACE("the calls of the press:\n" + ListCalls(calls));
 
     // Below HKEY_LOCAL_MACHINE, read-only, in the default view: exactly one of the three rights,
-    // never a view flag; each key opened is closed once.
-    std::map<std::wstring, std::vector<UINT64>> attempts;
+    // never a view flag; the architecture's key first; each key opened is closed once.
+    std::vector<Open> opens;
     std::map<UINT64, int> open;
     for (const CallRecord& call : calls) {
       if (call.call == Call::RegOpenKeyExW) {
-        attempts[call.text].push_back(call.args[2]);
+        opens.emplace_back(call.text, call.args[2]);
         EXPECT_EQ(call.args[0], reinterpret_cast<UINT_PTR>(HKEY_LOCAL_MACHINE))
             << Narrow(call.text);
         EXPECT_EQ(call.args[1], 0u) << "options, " << Narrow(call.text);
@@ -136,7 +163,7 @@ TEST(RegistryPromisesTest, EachPressReadsTheRegistryAsPromised) {
         EXPECT_EQ(open[call.args[0]]--, 1) << "a key closed that was not open";
       }
     }
-    EXPECT_EQ(attempts, c.attempts);
+    EXPECT_EQ(opens, c.opens);
     for (const auto& [key, count] : open) EXPECT_EQ(count, 0) << "a key left open";
 
     // The beep before the message dialog is made (the error box sounds its own).
@@ -148,6 +175,19 @@ TEST(RegistryPromisesTest, EachPressReadsTheRegistryAsPromised) {
       EXPECT_LT(beep, made) << "the beep after the dialog was made";
       EXPECT_EQ(calls[beep].args[0], static_cast<UINT64>(MB_OK));
       EXPECT_EQ(CountCalls(calls, Call::MessageBeep), 1);
+    }
+    // The default error box: the main window's, with the error icon and OK alone; after the
+    // message dialog, if one was begun, is gone.
+    const int box = FindCall(calls, Call::MessageBoxW);
+    EXPECT_EQ(box >= 0, c.dialogClass == "#32770");
+    if (box >= 0) {
+      EXPECT_EQ(calls[box].args[0], reinterpret_cast<UINT_PTR>(main)) << "not the main window's";
+      EXPECT_EQ(calls[box].args[1], static_cast<UINT64>(MB_ICONERROR | MB_OK));
+      if (made >= 0) {
+        const int gone = FindCall(calls, Call::WindowDestroyed, L"TMessageForm", made);
+        EXPECT_GE(gone, 0) << "the dialog that could not be built was not destroyed";
+        EXPECT_LT(gone, box) << "the dialog was destroyed only after the error box";
+      }
     }
   }
 
