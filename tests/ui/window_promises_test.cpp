@@ -1,6 +1,7 @@
 // What the pictures of the main window cannot show, held in one start of the program on a desktop
 // with a taskbar: how it starts (OLE before its first window, COM before the main window, the
-// controls of common controls 6), where and how it is shown, the taskbar, and how it ends.
+// controls of common controls 6), where and how it is shown, the taskbar, that a second copy runs
+// beside it, and how it ends.
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <windows.h>
@@ -103,6 +104,17 @@ TEST(WindowPromisesTest, StartsShowsItselfAndEndsAsPromised) {
       const auto font = FontOf(window);
       ASSERT_TRUE(font.has_value());
       EXPECT_EQ(font->lfCharSet, DEFAULT_CHARSET);
+    }
+
+    // Nothing keeps a second copy from running beside the first.
+    {
+      Process second(QuoteArgument(TheSettings().program), false);
+      HWND secondMain = nullptr;
+      EXPECT_TRUE(WaitUntil([&] {
+        return (secondMain = VisibleWindow(second.Id(), L"TfMain")) != nullptr;
+      })) << "a second copy showed no main window";
+      if (secondMain != nullptr) PostMessageW(secondMain, WM_SYSCOMMAND, SC_CLOSE, 0);
+      EXPECT_EQ(second.WaitForExit(), 0u);
     }
 
     PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
