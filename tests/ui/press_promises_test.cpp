@@ -136,9 +136,11 @@ TEST(PressPromisesTest, EachPressReadsTheRegistryAsPromised) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && IsWindowEnabled(main); }))
         << "the dialog stayed open";
     log.Inject({});
-    // The arrow over the window again, whatever the press set on the way.
-    const POINT inside = {CentreOf(main).x, CentreOf(button).y + Height(BoundsInParent(button))};
-    SetCursorPos(inside.x, inside.y);
+    // The arrow over the window again, whatever the press set on the way: a step of the pointer
+    // within the button makes the window show its pointer anew. (A step off it could come back
+    // late from the X server and take the next click with it.)
+    const POINT step = {CentreOf(button).x + 2, CentreOf(button).y + 2};
+    SetCursorPos(step.x, step.y);
     const StockPictures stock = StockPicturesOf(main);
     EXPECT_TRUE(WaitUntil([&] { return ShownPointer(stock) == Pointer::Arrow; }, 10s))
         << "not the arrow over the main window after the press";
