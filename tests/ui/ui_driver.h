@@ -109,8 +109,8 @@ class Process {
 // A desktop of its own with Wine's shell on it, for the scope of the object: a taskbar along its
 // bottom edge, so that the work area is smaller than the screen, with a button for each window
 // that the taskbar shows. The calling thread, and the programs started meanwhile, run on it; the
-// desktop before comes back afterwards. The thread must have no window and no hook meanwhile, and
-// none when the object goes: destroy every CallLog and window made on it first.
+// desktop before comes back afterwards. The thread may hold no window and no hook when the object
+// is made, nor when it goes: destroy every CallLog and window made meanwhile first.
 class ShellDesktop {
  public:
   ShellDesktop();
