@@ -44,9 +44,11 @@ constexpr DWORD mrClose = 8;
 // button. The harness ends when the dialog closes, with the dialog's result as its exit code.
 class HarnessDialog {
  public:
+  // With a call log, the harness's calls are recorded from its first window on (the log must
+  // outlive the dialog).
   HarnessDialog(Kind kind, int buttons, std::wstring_view focusName, std::wstring_view message,
-                std::wstring_view options = {})
-      : process_(CommandLine(kind, buttons, focusName, message, options), !options.empty()) {
+                std::wstring_view options = {}, CallLog* log = nullptr)
+      : process_(CommandLine(kind, buttons, focusName, message, options), !options.empty(), log) {
     WaitUntil([this] {
       window_ = VisibleWindow(process_.Id(), L"TMessageForm");
       return window_ != nullptr && IsChild(window_, FocusOf(window_));
@@ -573,25 +575,49 @@ INSTANTIATE_TEST_SUITE_P(
                  mrRetry}),
     CaseName());
 
+// What the harness called after the first `from` records of its log: how often it tried to open
+// the clipboard, how often that failed, and the sound type of each beep.
+struct CopyCalls {
+  int opens = 0;
+  int failedOpens = 0;
+  std::vector<UINT64> beeps;
+};
+
+CopyCalls CopyCallsSince(const CallLog& log, std::size_t from) {
+  const auto calls = log.Calls();
+  CopyCalls made;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].call == Call::OpenClipboard) {
+      ++made.opens;
+      if (calls[i].result == 0) ++made.failedOpens;
+    } else if (calls[i].call == Call::MessageBeep) {
+      made.beeps.push_back(calls[i].args[0]);
+    }
+  }
+  return made;
+}
+
 // While another program holds the clipboard open, Ctrl+C changes nothing and the dialog goes on;
 // the copy tries again for a moment, then sounds the default beep, since nothing was copied.
 TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardChangesNothing) {
   ASSERT_TRUE(ClearClipboard());
-  HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
+  CallLog log;
+  HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード", {}, &log);
   ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
-  const CallRecorder calls(dialog.Window());
   ASSERT_TRUE(BringToFront(dialog.Window()));
+  const std::size_t opened = log.Calls().size();
   {
     const HeldClipboard held;
     ASSERT_TRUE(held.Held());
     dialog.Press({"Ctrl+c"});
     Sleep(1000);
-    EXPECT_TRUE(WaitUntil([&] { return calls.Now().messageBeep > 0; }, 10s)) << "no beep";
-    const RecordedCalls made = calls.Now();
-    EXPECT_EQ(made.messageBeep, 1);
-    EXPECT_EQ(made.lastBeepType, static_cast<UINT>(MB_OK)) << "not the default beep";
-    EXPECT_GT(made.openClipboard, 1) << "it did not try again";
-    EXPECT_EQ(made.openClipboardFailed, made.openClipboard);
+    EXPECT_TRUE(WaitUntil([&] { return !CopyCallsSince(log, opened).beeps.empty(); }, 10s))
+        << "no beep\n"
+        << ListCalls(log.Calls());
+    const CopyCalls made = CopyCallsSince(log, opened);
+    EXPECT_EQ(made.beeps, std::vector<UINT64>{MB_OK}) << "not one default beep";
+    EXPECT_GT(made.opens, 1) << "it did not try again";
+    EXPECT_EQ(made.failedOpens, made.opens);
     EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
     dialog.Press({"Enter"});
     EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
@@ -607,20 +633,22 @@ TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardForAMomentCop
   for (const bool asksFirst : {false, true}) {
     SCOPED_TRACE(asksFirst ? "the holder asks the dialog first" : "the holder lets go at once");
     ASSERT_TRUE(ClearClipboard());
-    HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード");
+    CallLog log;
+    HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード", {}, &log);
     ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
-    const CallRecorder calls(dialog.Window());
     ASSERT_TRUE(BringToFront(dialog.Window()));
+    const std::size_t opened = log.Calls().size();
     {
       const HeldClipboard held;
       ASSERT_TRUE(held.Held());
       dialog.Press({"Ctrl+c"});
       // Let go as soon as the dialog has found it held, well within the moment it keeps trying.
       const auto deadline = std::chrono::steady_clock::now() + 10s;
-      while (calls.Now().openClipboardFailed == 0 && std::chrono::steady_clock::now() < deadline) {
+      while (CopyCallsSince(log, opened).failedOpens == 0 &&
+             std::chrono::steady_clock::now() < deadline) {
         Sleep(1);
       }
-      ASSERT_GT(calls.Now().openClipboardFailed, 0) << "the dialog did not try to copy";
+      ASSERT_GT(CopyCallsSince(log, opened).failedOpens, 0) << "the dialog did not try to copy";
       if (asksFirst) {
         EXPECT_EQ(Text(dialog.Window()), "エラー");
       }
@@ -629,7 +657,8 @@ TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardForAMomentCop
     EXPECT_EQ(Narrow(copied.value_or(L"")),
               Narrow(kDashes + L"エラー\r\n" + kDashes + L"クリップボード\r\n" + kDashes +
                      L"OK   \r\n" + kDashes));
-    EXPECT_EQ(calls.Now().messageBeep, 0) << "a beep, although the text was copied";
+    EXPECT_TRUE(CopyCallsSince(log, opened).beeps.empty())
+        << "a beep, although the text was copied";
     EXPECT_TRUE(dialog.Harness().Running()) << "the dialog closed";
     dialog.Press({"Enter"});
     EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);

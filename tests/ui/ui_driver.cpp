@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -162,7 +164,7 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
-Process::Process(const std::wstring& commandLine, bool captureOutput) {
+Process::Process(const std::wstring& commandLine, bool captureOutput, CallLog* log) {
   ParkPointer();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -184,8 +186,10 @@ Process::Process(const std::wstring& commandLine, bool captureOutput) {
   PROCESS_INFORMATION info{};
   const auto start = [&] {
     std::wstring mutableLine = commandLine;
+    // With a call log, the probe is hooked into the first thread before that thread runs.
     return CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr,
-                          captureOutput ? TRUE : FALSE, 0, nullptr, nullptr, &startup, &info);
+                          captureOutput ? TRUE : FALSE, log != nullptr ? CREATE_SUSPENDED : 0,
+                          nullptr, nullptr, &startup, &info);
   };
   // Now and then (about once in a thousand starts) Wine fails to make the process at all, with
   // ERROR_INTERNAL_ERROR, before any of the program has run; so one more attempt hides nothing.
@@ -198,6 +202,10 @@ Process::Process(const std::wstring& commandLine, bool captureOutput) {
   process_.reset(info.hProcess);
   const UniqueHandle thread(info.hThread);
   id_ = info.dwProcessId;
+  if (log != nullptr) {
+    log->Attach(info.dwProcessId, info.dwThreadId);
+    if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) Fail("ResumeThread");
+  }
 }
 
 Process::~Process() {
@@ -227,6 +235,80 @@ std::string Process::Output() {
     text.append(buffer, read);
   }
   return text;
+}
+
+namespace {
+
+constexpr wchar_t kWineDesktopsKey[] = L"Software\\Wine\\Explorer\\Desktops";
+
+}  // namespace
+
+ShellDesktop::ShellDesktop() {
+  wchar_t name[64];
+  wsprintfW(name, L"TavoraUiTests.Shell.%lu", GetCurrentProcessId());
+  name_ = name;
+  // Wine's explorer puts its shell on a desktop whose key says so.
+  const std::wstring key = std::wstring(kWineDesktopsKey) + L"\\" + name_;
+  const DWORD enable = 1;
+  if (RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"EnableShell", REG_DWORD, &enable,
+                      sizeof enable) != ERROR_SUCCESS) {
+    return;
+  }
+  wchar_t command[128];
+  wsprintfW(command, L"explorer.exe /desktop=%s,%dx%d", name, GetSystemMetrics(SM_CXSCREEN),
+            GetSystemMetrics(SM_CYSCREEN));
+  explorer_.emplace(command, false);
+  WaitUntil([this] {
+    desktop_.reset(OpenDesktopW(name_.c_str(), 0, FALSE, GENERIC_ALL));
+    return desktop_ != nullptr;
+  });
+  previous_ = GetThreadDesktop(GetCurrentThreadId());
+  if (!desktop_ || !SetThreadDesktop(desktop_.get())) {
+    previous_ = nullptr;
+    return;
+  }
+  previousName_ = TheSettings().desktop;
+  TheSettings().desktop = name_;
+  // Ready once the taskbar has taken its strip off the work area.
+  const bool shrunk = WaitUntil([this] {
+    taskbar_ = FindWindowW(L"Shell_TrayWnd", nullptr);
+    return taskbar_ != nullptr && Height(WorkArea()) < GetSystemMetrics(SM_CYSCREEN);
+  });
+  if (!shrunk) taskbar_ = nullptr;
+}
+
+ShellDesktop::~ShellDesktop() {
+  if (previous_ != nullptr) {
+    SetThreadDesktop(previous_);
+    TheSettings().desktop = previousName_;
+  }
+  desktop_.reset();
+  explorer_.reset();
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, (std::wstring(kWineDesktopsKey) + L"\\" + name_).c_str(),
+                     L"EnableShell");
+  RegDeleteKeyW(HKEY_CURRENT_USER, (std::wstring(kWineDesktopsKey) + L"\\" + name_).c_str());
+}
+
+RECT ShellDesktop::WorkArea() const {
+  // The screen less the taskbar's strip along its bottom edge. Not SPI_GETWORKAREA: Wine answers
+  // it (and GetMonitorInfo), in each process, with what it was when that process first asked.
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT bar{};
+  if (taskbar_ != nullptr && IsWindowVisible(taskbar_) && GetWindowRect(taskbar_, &bar) &&
+      bar.top > work.top && bar.top < work.bottom) {
+    work.bottom = bar.top;
+  }
+  return work;
+}
+
+std::vector<HWND> ShellDesktop::TaskbarWindows() const {
+  // Wine's taskbar is a row of buttons, each with the window it stands for as its control id.
+  std::vector<HWND> windows;
+  for (HWND button : Children(taskbar_)) {
+    const auto window = reinterpret_cast<HWND>(static_cast<INT_PTR>(GetDlgCtrlID(button)));
+    if (window != nullptr && IsWindowVisible(button)) windows.push_back(window);
+  }
+  return windows;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -320,13 +402,23 @@ HWND ActiveWindowOf(HWND window) { return GuiThreadInfoOf(window).hwndActive; }
 
 namespace {
 
-// Asks ui_probe.dll, hooked into the window's thread, what only that thread can see.
-ProbeReply Probe(HWND window) {
+HMODULE ProbeModule() {
   static const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"ui_probe.dll").c_str());
   if (probe == nullptr) Fail("LoadLibraryW ui_probe.dll");
+  return probe;
+}
+
+HOOKPROC ProbeHook(const char* name) {
   const auto hook =
-      reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, kProbeHookName)));
-  if (hook == nullptr) Fail("GetProcAddress ProbeRequestHook");
+      reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(ProbeModule(), name)));
+  if (hook == nullptr) Fail(std::string("GetProcAddress ") + name);
+  return hook;
+}
+
+// Asks ui_probe.dll, hooked into the window's thread, what only that thread can see.
+ProbeReply Probe(HWND window) {
+  const HMODULE probe = ProbeModule();
+  const HOOKPROC hook = ProbeHook(kProbeHookName);
 
   wchar_t mappingName[64];
   wchar_t doneName[64];
@@ -350,43 +442,98 @@ ProbeReply Probe(HWND window) {
 
 }  // namespace
 
-CallRecorder::CallRecorder(HWND window) {
-  static const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"ui_probe.dll").c_str());
-  if (probe == nullptr) Fail("LoadLibraryW ui_probe.dll");
-  const auto hook = reinterpret_cast<HOOKPROC>(
-      reinterpret_cast<void*>(GetProcAddress(probe, kRecordCallsHookName)));
-  if (hook == nullptr) Fail("GetProcAddress RecordCallsHook");
+struct CallLog::State {
+  UniqueHandle mapping;
+  UniqueView view;
+  UniqueHook hook;
+  CallLogShared* Shared() const { return static_cast<CallLogShared*>(view.get()); }
+};
 
-  // Each recorder its own counters, so that none counts what an earlier program did.
-  static UINT recorders = 0;
-  const UINT number = ++recorders;
-  wchar_t mappingName[80];
-  wchar_t readyName[80];
-  RecordedCallsNames(GetCurrentProcessId(), number, mappingName, readyName);
-  mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                    sizeof(RecordedCalls), mappingName));
-  const UniqueHandle ready(CreateEventW(nullptr, FALSE, FALSE, readyName));
-  if (!mapping_ || !ready) Fail("CreateFileMappingW/CreateEventW");
-  counters_.reset(static_cast<const RecordedCalls*>(
-      MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, sizeof(RecordedCalls))));
-  if (!counters_) Fail("MapViewOfFile");
-  const UniqueHook installed(
-      SetWindowsHookExW(WH_GETMESSAGE, hook, probe, GetWindowThreadProcessId(window, nullptr)));
-  if (!installed) Fail("SetWindowsHookExW");
-  if (!PostMessageW(window, RegisterWindowMessageW(kRecordCallsMessage), number,
-                    GetCurrentProcessId())) {
-    Fail("PostMessageW record request");
+CallLog::CallLog() : state_(std::make_unique<State>()) {}
+CallLog::~CallLog() = default;
+
+void CallLog::Attach(DWORD processId, DWORD threadId) {
+  wchar_t name[64];
+  CallLogName(processId, name);
+  state_->mapping.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                           sizeof(CallLogShared), name));
+  if (!state_->mapping) Fail("CreateFileMappingW call log");
+  state_->view.reset(
+      MapViewOfFile(state_->mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(CallLogShared)));
+  if (!state_->view) Fail("MapViewOfFile call log");
+  state_->hook.reset(SetWindowsHookExW(WH_CBT, ProbeHook(kStartHookName), ProbeModule(), threadId));
+  if (!state_->hook) Fail("SetWindowsHookExW WH_CBT");
+}
+
+std::vector<CallRecord> CallLog::Calls() const {
+  std::vector<CallRecord> calls;
+  const CallLogShared* shared = state_->Shared();
+  if (shared == nullptr) return calls;
+  const LONG count = std::min<LONG>(LONG{shared->count}, kMaxCalls);
+  for (LONG i = 0; i < count; ++i) {
+    // A record still being written is the last one, of a call that is still going on.
+    if (!shared->records[i].complete) break;
+    calls.push_back(shared->records[i]);
   }
-  if (WaitForSingleObject(ready.get(), 10000) != WAIT_OBJECT_0) Fail("waiting for the recorder");
+  return calls;
 }
 
-void CallRecorder::Unmapper::operator()(const volatile RecordedCalls* view) const noexcept {
-  UnmapViewOfFile(const_cast<const RecordedCalls*>(view));
+void CallLog::Inject(const std::vector<InjectedFailure>& failures) {
+  CallLogShared* shared = state_->Shared();
+  if (shared == nullptr) throw std::logic_error("CallLog::Inject before the program started");
+  if (failures.size() > static_cast<std::size_t>(kMaxInjectedFailures)) {
+    throw std::invalid_argument("too many injected failures");
+  }
+  // The count goes last, so the probe never reads a failure half written.
+  InterlockedExchange(&shared->failureCount, 0);
+  std::copy(failures.begin(), failures.end(), shared->failures);
+  InterlockedExchange(&shared->failureCount, static_cast<LONG>(failures.size()));
 }
 
-RecordedCalls CallRecorder::Now() const {
-  return {counters_->openClipboard, counters_->openClipboardFailed, counters_->messageBeep,
-          counters_->lastBeepType};
+InjectedFailure Failing(Call call, std::wstring_view match, LONG error, UINT64 access,
+                        bool dataOnly) {
+  InjectedFailure failure{};
+  failure.call = call;
+  failure.access = access;
+  failure.withBuffer = dataOnly ? TRUE : FALSE;
+  failure.error = error;
+  const std::size_t length = std::min(match.size(), std::size(failure.match) - 1);
+  std::copy_n(match.begin(), length, failure.match);
+  return failure;
+}
+
+std::string TextOf(const CallRecord& record) {
+  static constexpr const char* kNames[] = {
+      "WindowCreated",    "WindowDestroyed", "MessageBeep",     "MessageBoxW",    "RegOpenKeyExW",
+      "RegQueryValueExW", "RegCloseKey",     "CoInitialize",    "CoInitializeEx", "OleInitialize",
+      "CoUninitialize",   "OleUninitialize", "CreateWindowExW", "OpenClipboard"};
+  const auto index = static_cast<std::size_t>(record.call);
+  char numbers[200];
+  std::snprintf(numbers, sizeof numbers, " %#llx %#llx %#llx %#llx %#llx %#llx) = %#llx",
+                record.args[0], record.args[1], record.args[2], record.args[3], record.args[4],
+                record.args[5], static_cast<unsigned long long>(record.result));
+  std::ostringstream text;
+  text << (index < std::size(kNames) ? kNames[index] : "?") << '(' << Narrow(record.text)
+       << numbers;
+  return text.str();
+}
+
+std::string ListCalls(const std::vector<CallRecord>& calls) {
+  std::string list;
+  for (const auto& call : calls) list += TextOf(call) + "\n";
+  return list;
+}
+
+int FindCall(const std::vector<CallRecord>& calls, Call call, std::wstring_view text, int from) {
+  for (int i = from + 1; i < static_cast<int>(calls.size()); ++i) {
+    if (calls[i].call == call && (text.empty() || text == calls[i].text)) return i;
+  }
+  return -1;
+}
+
+int CountCalls(const std::vector<CallRecord>& calls, Call call) {
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                        [call](const CallRecord& r) { return r.call == call; }));
 }
 
 std::optional<LOGFONTW> FontOf(HWND control) {

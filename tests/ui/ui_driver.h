@@ -41,11 +41,54 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
+// What a program calls, recorded by ui_probe.dll from its first window to its end (see
+// ui_probe.h); given to a Process, which starts the program with the probe hooked in. The log
+// stays readable after the program has ended. Declare it before the Process.
+class CallLog {
+ public:
+  CallLog();
+  ~CallLog();
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+
+  // The calls recorded so far, in the order they were made.
+  std::vector<CallRecord> Calls() const;
+  // From now on the probe fails the calls that these describe instead of making them (replacing
+  // what was injected before); an empty list lets every call through again.
+  void Inject(const std::vector<InjectedFailure>& failures);
+
+  // For Process: prepares the log of the started, still suspended program and hooks the probe
+  // into its first thread.
+  void Attach(DWORD processId, DWORD threadId);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A failure for CallLog::Inject: the call (RegOpenKeyExW, RegQueryValueExW or CreateWindowExW) on
+// a key, value or window class whose name contains `match` fails with `error`. For RegOpenKeyExW,
+// only with the access `access` (0: any); for RegQueryValueExW, only the read of the data when
+// `dataOnly`.
+InjectedFailure Failing(Call call, std::wstring_view match, LONG error, UINT64 access = 0,
+                        bool dataOnly = false);
+
+// A record's text and arguments, for readable checks.
+std::string TextOf(const CallRecord& record);
+// One line per record, for the trace of a failed check.
+std::string ListCalls(const std::vector<CallRecord>& calls);
+// The index of the first record after `from` of the call (and, unless empty, with the text), or
+// -1 when there is none.
+int FindCall(const std::vector<CallRecord>& calls, Call call, std::wstring_view text = {},
+             int from = -1);
+int CountCalls(const std::vector<CallRecord>& calls, Call call);
+
 // A started program. Starting it parks the mouse pointer first (see ParkPointer). If it is still
 // running when the object goes, it is terminated, so that a failed test leaves nothing behind.
 class Process {
  public:
-  Process(const std::wstring& commandLine, bool captureOutput);
+  // With a call log, the program runs with ui_probe.dll recording its calls from the start.
+  Process(const std::wstring& commandLine, bool captureOutput, CallLog* log = nullptr);
   ~Process();
   Process(Process&&) noexcept = default;
   Process& operator=(Process&&) noexcept = default;
@@ -61,6 +104,36 @@ class Process {
   UniqueHandle process_;
   UniqueHandle output_;
   DWORD id_ = 0;
+};
+
+// A desktop of its own with Wine's shell on it, for the scope of the object: a taskbar along its
+// bottom edge, so that the work area is smaller than the screen, with a button for each window
+// that the taskbar shows. The calling thread, and the programs started meanwhile, run on it; the
+// desktop before comes back afterwards. The thread may hold no window and no hook when the object
+// is made, nor when it goes: destroy every CallLog and window made meanwhile first.
+class ShellDesktop {
+ public:
+  ShellDesktop();
+  ~ShellDesktop();
+  ShellDesktop(const ShellDesktop&) = delete;
+  ShellDesktop& operator=(const ShellDesktop&) = delete;
+
+  // False when the desktop or its taskbar could not be made, or the work area stayed the screen.
+  bool Ready() const { return taskbar_ != nullptr; }
+  RECT WorkArea() const;
+  // The windows that have a visible button on the taskbar.
+  std::vector<HWND> TaskbarWindows() const;
+
+ private:
+  struct DesktopCloser {
+    void operator()(HDESK desktop) const noexcept { CloseDesktop(desktop); }
+  };
+  std::wstring name_;
+  std::wstring previousName_;
+  HDESK previous_ = nullptr;
+  std::unique_ptr<std::remove_pointer_t<HDESK>, DesktopCloser> desktop_;
+  std::optional<Process> explorer_;
+  HWND taskbar_ = nullptr;
 };
 
 // Polls until the condition holds; false if the timeout passes first.
@@ -147,21 +220,6 @@ class HeldClipboard {
 
  private:
   bool held_;
-};
-
-// Counts the calls that the process of the window makes to OpenClipboard and MessageBeep, from
-// the moment the recorder is made (see ui_probe.h); they can be read at any time.
-class CallRecorder {
- public:
-  explicit CallRecorder(HWND window);
-  RecordedCalls Now() const;
-
- private:
-  struct Unmapper {
-    void operator()(const volatile RecordedCalls* view) const noexcept;
-  };
-  UniqueHandle mapping_;
-  std::unique_ptr<const volatile RecordedCalls, Unmapper> counters_;
 };
 
 std::string Narrow(std::wstring_view text);  // to UTF-8

@@ -1,16 +1,27 @@
-// ui_probe.dll: loaded into the program under test by a WH_GETMESSAGE hook; answers the requests
-// of ui_probe.h from inside that process.
+// ui_probe.dll: loaded into the program under test by a window hook. Answers the requests of
+// ui_probe.h from inside that process, and keeps the program's call log.
 #include "tests/ui/ui_probe.h"
 
+#include <objbase.h>
+#include <ole2.h>
+#include <shlwapi.h>
 #include <windows.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
+using tavora::ui::Call;
+using tavora::ui::CallLogShared;
+using tavora::ui::CallRecord;
+using tavora::ui::InjectedFailure;
 using tavora::ui::ProbeReply;
 
-UINT64 AsNumber(HANDLE handle) { return reinterpret_cast<UINT_PTR>(handle); }
+UINT64 AsNumber(const void* handle) { return reinterpret_cast<UINT_PTR>(handle); }
+
+// ---------------------------------------------------------------------------------------------
+// Requests.
 
 void Answer(HWND control, DWORD testProcessId) {
   ProbeReply reply{};
@@ -39,6 +50,279 @@ void Answer(HWND control, DWORD testProcessId) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The call log.
+
+// The log of this process, or null when no test watches it. Mapped once, for the process's life.
+CallLogShared* TheLog() {
+  static CallLogShared* const log = [] {
+    wchar_t name[64];
+    tavora::ui::CallLogName(GetCurrentProcessId(), name);
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+    if (mapping == nullptr) return static_cast<CallLogShared*>(nullptr);
+    return static_cast<CallLogShared*>(
+        MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(CallLogShared)));
+  }();
+  return log;
+}
+
+void Record(Call call, INT64 result, std::initializer_list<UINT64> args,
+            const wchar_t* text = nullptr) {
+  CallLogShared* log = TheLog();
+  if (log == nullptr) return;
+  const LONG index = InterlockedIncrement(&log->count) - 1;
+  if (index >= tavora::ui::kMaxCalls) return;
+  CallRecord& record = log->records[index];
+  record.call = call;
+  record.thread = GetCurrentThreadId();
+  record.result = result;
+  int i = 0;
+  for (const UINT64 arg : args) record.args[i++] = arg;
+  // A text pointer below 64K is an atom or a resource number, not a text.
+  if (text != nullptr && !IS_INTRESOURCE(text)) lstrcpynW(record.text, text, 96);
+  InterlockedExchange(&record.complete, 1);
+}
+
+// The failure injected for this call, if any.
+const InjectedFailure* InjectedFor(Call call, const wchar_t* name, UINT64 access, bool withBuffer) {
+  const CallLogShared* log = TheLog();
+  if (log == nullptr) return nullptr;
+  const LONG count = log->failureCount;
+  for (LONG i = 0; i < count && i < tavora::ui::kMaxInjectedFailures; ++i) {
+    const InjectedFailure& f = log->failures[i];
+    if (f.call != call) continue;
+    if (call == Call::RegOpenKeyExW && f.access != 0 && f.access != access) continue;
+    if (call == Call::RegQueryValueExW && f.withBuffer && !withBuffer) continue;
+    if (f.match[0] != L'\0' && (name == nullptr || StrStrIW(name, f.match) == nullptr)) continue;
+    return &f;
+  }
+  return nullptr;
+}
+
+// The program's imports as they were before the probe redirected them.
+decltype(&MessageBeep) realMessageBeep;
+decltype(&MessageBoxW) realMessageBoxW;
+decltype(&RegOpenKeyExW) realRegOpenKeyExW;
+decltype(&RegQueryValueExW) realRegQueryValueExW;
+decltype(&RegCloseKey) realRegCloseKey;
+decltype(&CoInitialize) realCoInitialize;
+decltype(&CoInitializeEx) realCoInitializeEx;
+decltype(&OleInitialize) realOleInitialize;
+decltype(&CoUninitialize) realCoUninitialize;
+decltype(&OleUninitialize) realOleUninitialize;
+decltype(&CreateWindowExW) realCreateWindowExW;
+decltype(&OpenClipboard) realOpenClipboard;
+
+BOOL WINAPI HookOpenClipboard(HWND owner) {
+  const BOOL opened = realOpenClipboard(owner);
+  Record(Call::OpenClipboard, opened ? 1 : 0, {AsNumber(owner)});
+  return opened;
+}
+
+BOOL WINAPI HookMessageBeep(UINT type) {
+  Record(Call::MessageBeep, 0, {type});
+  return realMessageBeep(type);
+}
+
+int WINAPI HookMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR title, UINT type) {
+  Record(Call::MessageBoxW, 0, {AsNumber(owner), type}, title);
+  return realMessageBoxW(owner, text, title, type);
+}
+
+LSTATUS WINAPI HookRegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access,
+                                 PHKEY key) {
+  const InjectedFailure* failure = InjectedFor(Call::RegOpenKeyExW, subKey, access, false);
+  const LSTATUS status =
+      failure != nullptr ? failure->error : realRegOpenKeyExW(root, subKey, options, access, key);
+  const UINT64 opened = status == ERROR_SUCCESS && key != nullptr ? AsNumber(*key) : 0;
+  Record(Call::RegOpenKeyExW, status, {AsNumber(root), options, access, opened}, subKey);
+  return status;
+}
+
+LSTATUS WINAPI HookRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                    LPBYTE data, LPDWORD size) {
+  const InjectedFailure* failure = InjectedFor(Call::RegQueryValueExW, name, 0, data != nullptr);
+  const LSTATUS status = failure != nullptr
+                             ? failure->error
+                             : realRegQueryValueExW(key, name, reserved, type, data, size);
+  Record(Call::RegQueryValueExW, status,
+         {AsNumber(key), data != nullptr ? 1u : 0u, type != nullptr ? *type : 0u,
+          size != nullptr ? *size : 0u},
+         name);
+  return status;
+}
+
+LSTATUS WINAPI HookRegCloseKey(HKEY key) {
+  const LSTATUS status = realRegCloseKey(key);
+  Record(Call::RegCloseKey, status, {AsNumber(key)});
+  return status;
+}
+
+HRESULT WINAPI HookCoInitialize(LPVOID reserved) {
+  const HRESULT result = realCoInitialize(reserved);
+  Record(Call::CoInitialize, result, {});
+  return result;
+}
+
+HRESULT WINAPI HookCoInitializeEx(LPVOID reserved, DWORD model) {
+  const HRESULT result = realCoInitializeEx(reserved, model);
+  Record(Call::CoInitializeEx, result, {model});
+  return result;
+}
+
+HRESULT WINAPI HookOleInitialize(LPVOID reserved) {
+  const HRESULT result = realOleInitialize(reserved);
+  Record(Call::OleInitialize, result, {});
+  return result;
+}
+
+void WINAPI HookCoUninitialize() {
+  Record(Call::CoUninitialize, 0, {});
+  realCoUninitialize();
+}
+
+void WINAPI HookOleUninitialize() {
+  Record(Call::OleUninitialize, 0, {});
+  realOleUninitialize();
+}
+
+HWND WINAPI HookCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x,
+                                int y, int width, int height, HWND parent, HMENU menu,
+                                HINSTANCE instance, LPVOID parameter) {
+  const wchar_t* name = IS_INTRESOURCE(className) ? nullptr : className;
+  HWND window = nullptr;
+  if (const InjectedFailure* failure = InjectedFor(Call::CreateWindowExW, name, 0, false)) {
+    SetLastError(static_cast<DWORD>(failure->error));
+  } else {
+    window = realCreateWindowExW(exStyle, className, title, style, x, y, width, height, parent,
+                                 menu, instance, parameter);
+  }
+  const DWORD error = GetLastError();
+  Record(Call::CreateWindowExW, static_cast<INT64>(AsNumber(window)),
+         {exStyle, style, AsNumber(parent)}, name);
+  SetLastError(error);  // the caller reads it
+  return window;
+}
+
+struct Redirect {
+  const char* dll;
+  const char* function;
+  void* hook;
+  void** real;
+};
+
+template <class F>
+Redirect To(const char* dll, const char* function, F hook, F& real) {
+  return {dll, function, reinterpret_cast<void*>(hook), reinterpret_cast<void**>(&real)};
+}
+
+// Points the module's import slots of the functions above at the probe.
+void RedirectImports(HMODULE module) {
+  const Redirect redirects[] = {
+      To("user32.dll", "MessageBeep", &HookMessageBeep, realMessageBeep),
+      To("user32.dll", "MessageBoxW", &HookMessageBoxW, realMessageBoxW),
+      To("advapi32.dll", "RegOpenKeyExW", &HookRegOpenKeyExW, realRegOpenKeyExW),
+      To("advapi32.dll", "RegQueryValueExW", &HookRegQueryValueExW, realRegQueryValueExW),
+      To("advapi32.dll", "RegCloseKey", &HookRegCloseKey, realRegCloseKey),
+      To("ole32.dll", "CoInitialize", &HookCoInitialize, realCoInitialize),
+      To("ole32.dll", "CoInitializeEx", &HookCoInitializeEx, realCoInitializeEx),
+      To("ole32.dll", "OleInitialize", &HookOleInitialize, realOleInitialize),
+      To("ole32.dll", "CoUninitialize", &HookCoUninitialize, realCoUninitialize),
+      To("ole32.dll", "OleUninitialize", &HookOleUninitialize, realOleUninitialize),
+      To("user32.dll", "CreateWindowExW", &HookCreateWindowExW, realCreateWindowExW),
+      To("user32.dll", "OpenClipboard", &HookOpenClipboard, realOpenClipboard),
+  };
+  auto* base = reinterpret_cast<BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return;
+  for (auto* descriptor =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       descriptor->Name != 0; ++descriptor) {
+    const auto* dll = reinterpret_cast<const char*>(base + descriptor->Name);
+    // The names stay in the lookup table; the address table has been bound to the functions.
+    if (descriptor->OriginalFirstThunk == 0) continue;
+    const auto* names =
+        reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* byName =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      for (const Redirect& r : redirects) {
+        if (lstrcmpiA(dll, r.dll) != 0 || std::strcmp(byName->Name, r.function) != 0) continue;
+        DWORD protection = 0;
+        if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                            &protection)) {
+          continue;
+        }
+        *r.real = reinterpret_cast<void*>(slots->u1.Function);
+        slots->u1.Function = reinterpret_cast<UINT_PTR>(r.hook);
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+      }
+    }
+  }
+}
+
+// Once per process, at the first window hook call: keeps the probe loaded for the process's life
+// (its hooks now stand in the program's imports) and redirects them.
+void StartRecording() {
+  static const bool started = [] {
+    if (TheLog() == nullptr) return false;
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&TheLog), &self);
+    RedirectImports(GetModuleHandleW(nullptr));
+    return true;
+  }();
+  static_cast<void>(started);
+}
+
+// The thread's COM apartment and whether OLE is initialised on it. OleInitialize answers S_FALSE
+// on a thread where OLE already is; the probe's own call is undone at once. Not asked while COM
+// itself makes a window (no apartment yet), nor from within the probe's own call.
+void ThreadFacts(INT64& apartment, INT64& ole) {
+  static thread_local bool asking = false;
+  apartment = -1;
+  ole = -1;
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  if (asking || FAILED(CoGetApartmentType(&type, &qualifier))) return;
+  apartment = type;
+  asking = true;
+  const HRESULT result = OleInitialize(nullptr);
+  if (SUCCEEDED(result)) {
+    ole = result == S_FALSE ? 1 : 0;
+    OleUninitialize();
+  }
+  asking = false;
+}
+
+void RecordCreated(HWND handle, const CBT_CREATEWNDW& created) {
+  const CREATESTRUCTW& window = *created.lpcs;
+  INT64 apartment = -1;
+  INT64 ole = -1;
+  if ((window.style & WS_CHILD) == 0) ThreadFacts(apartment, ole);
+  wchar_t atom[16];
+  const wchar_t* className = window.lpszClass;
+  if (IS_INTRESOURCE(className)) {
+    wsprintfW(atom, L"#%u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(className)));
+    className = atom;
+  }
+  Record(Call::WindowCreated, 0,
+         {AsNumber(handle), static_cast<UINT64>(static_cast<DWORD>(window.style)), window.dwExStyle,
+          AsNumber(window.hwndParent), static_cast<UINT64>(apartment), static_cast<UINT64>(ole)},
+         className);
+}
+
+void RecordDestroyed(HWND window) {
+  wchar_t className[96] = {};
+  GetClassNameW(window, className, 96);
+  Record(Call::WindowDestroyed, 0, {AsNumber(window)}, className);
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK
@@ -52,102 +336,16 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
   return CallNextHookEx(nullptr, code, removal, message);
 }
 
-// Recording calls: the program's import table entries of the recorded functions are pointed at
-// functions here that count, then call the real ones.
-namespace {
-
-using tavora::ui::RecordedCalls;
-
-RecordedCalls* recorded = nullptr;  // the test's counters, mapped for the rest of the process
-decltype(&OpenClipboard) realOpenClipboard = nullptr;
-decltype(&MessageBeep) realMessageBeep = nullptr;
-
-BOOL WINAPI RecordingOpenClipboard(HWND owner) {
-  const BOOL opened = realOpenClipboard(owner);
-  InterlockedIncrement(&recorded->openClipboard);
-  if (!opened) InterlockedIncrement(&recorded->openClipboardFailed);
-  return opened;
-}
-
-BOOL WINAPI RecordingMessageBeep(UINT type) {
-  InterlockedExchange(reinterpret_cast<LONG*>(&recorded->lastBeepType), static_cast<LONG>(type));
-  InterlockedIncrement(&recorded->messageBeep);
-  return realMessageBeep(type);
-}
-
-// Points the main module's import of user32's function at the replacement; returns the real one,
-// or null if the module does not import it.
-void* Redirect(const char* name, void* replacement) {
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (imports.VirtualAddress == 0) return nullptr;
-  for (auto* module =
-           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-       module->Name != 0; ++module) {
-    if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), "user32.dll") != 0) continue;
-    auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const auto* byName =
-          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (lstrcmpA(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
-      DWORD protection = 0;
-      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
-                          &protection)) {
-        return nullptr;
-      }
-      auto* real = reinterpret_cast<void*>(slots->u1.Function);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      return real;
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    ProbeStartHook(int code, WPARAM wParam, LPARAM lParam) {
+  StartRecording();
+  if (TheLog() != nullptr) {
+    if (code == HCBT_CREATEWND) {
+      RecordCreated(reinterpret_cast<HWND>(wParam),
+                    *reinterpret_cast<const CBT_CREATEWNDW*>(lParam));
+    } else if (code == HCBT_DESTROYWND) {
+      RecordDestroyed(reinterpret_cast<HWND>(wParam));
     }
   }
-  return nullptr;
-}
-
-void StartRecording(UINT number, DWORD testProcessId) {
-  wchar_t mappingName[80];
-  wchar_t readyName[80];
-  tavora::ui::RecordedCallsNames(testProcessId, number, mappingName, readyName);
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, mappingName);
-  if (mapping == nullptr) return;
-  // The view, and with it the counters, stays for the rest of the process.
-  recorded = static_cast<RecordedCalls*>(
-      MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(RecordedCalls)));
-  CloseHandle(mapping);
-  if (recorded == nullptr) return;
-  // The redirected imports lead here after the hook is gone, so this DLL stays loaded.
-  HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                     reinterpret_cast<LPCWSTR>(&RecordingOpenClipboard), &self);
-  if (realOpenClipboard == nullptr) {
-    realOpenClipboard = reinterpret_cast<decltype(&OpenClipboard)>(
-        Redirect("OpenClipboard", reinterpret_cast<void*>(&RecordingOpenClipboard)));
-  }
-  if (realMessageBeep == nullptr) {
-    realMessageBeep = reinterpret_cast<decltype(&MessageBeep)>(
-        Redirect("MessageBeep", reinterpret_cast<void*>(&RecordingMessageBeep)));
-  }
-  if (realOpenClipboard == nullptr || realMessageBeep == nullptr) return;
-  if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, readyName)) {
-    SetEvent(ready);
-    CloseHandle(ready);
-  }
-}
-
-}  // namespace
-
-extern "C" __declspec(dllexport) LRESULT CALLBACK
-    RecordCallsHook(int code, WPARAM removal, LPARAM message) {
-  static const UINT request = RegisterWindowMessageW(tavora::ui::kRecordCallsMessage);
-  auto* msg = reinterpret_cast<MSG*>(message);
-  if (code == HC_ACTION && removal == PM_REMOVE && request != 0 && msg->message == request) {
-    StartRecording(static_cast<UINT>(msg->wParam), static_cast<DWORD>(msg->lParam));
-    msg->message = WM_NULL;  // the program never sees the request
-  }
-  return CallNextHookEx(nullptr, code, removal, message);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -4,6 +4,14 @@
 // outside (GetCursorInfo, STM_GETICON) can be named only by the process that loaded it. So the
 // probe is hooked into the thread of the window under test, looks there and hands the answer back
 // through shared memory.
+//
+// The probe also keeps a log of what the program calls, for promises that leave no trace on the
+// screen (a beep, the rights a registry key is opened with, OLE set up before the first window).
+// A program started with a call log (see CallLog in ui_driver.h) has the probe hooked into its
+// first thread before that thread runs: at its first window the probe redirects the program's own
+// imports of the functions below to itself, and from then on records each call, and each window
+// made or destroyed, in a log that the test reads. It can also make a registry call fail, as a
+// registry would that the test cannot make fail under Wine.
 #include <windows.h>
 
 namespace tavora::ui {
@@ -34,31 +42,74 @@ inline void ProbeReplyNames(DWORD testProcessId, wchar_t (&mapping)[64], wchar_t
   wsprintfW(done, L"Local\\TavoraUiTests.ProbeDone.%lu", testProcessId);
 }
 
-}  // namespace tavora::ui
+// ---------------------------------------------------------------------------------------------
+// The call log.
 
-namespace tavora::ui {
+// The WH_CBT hook that the test sets on the first thread of a program it starts suspended.
+inline constexpr char kStartHookName[] = "ProbeStartHook";
 
-// Calls that the program under test makes, counted inside it from the moment the test asks: the
-// probe redirects the program's own imports of these functions to counters in shared memory, which
-// the test reads at any time, also while the program's thread is busy and answers no request.
-// Posted to a window of the thread under test: wParam is the test's number for the counters,
-// lParam the process id of the test.
-inline constexpr wchar_t kRecordCallsMessage[] = L"TavoraUiTests.RecordCalls";
-inline constexpr char kRecordCallsHookName[] = "RecordCallsHook";
-
-struct RecordedCalls {
-  LONG openClipboard;        // OpenClipboard calls
-  LONG openClipboardFailed;  // of them, those that did not open it
-  LONG messageBeep;          // MessageBeep calls
-  UINT lastBeepType;         // what the last one asked for (MB_OK: the default beep)
+enum class Call : int {
+  // From the window hook: text the class name as the program's thread made it, args[0] the
+  // window, [1] its style, [2] its extended style, [3] its parent or owner, [4] the thread's COM
+  // apartment (APTTYPE, -1 for none), [5] 1 when OLE is initialised on the thread, 0 when not,
+  // -1 unknown (no apartment, or a window made by COM itself). The last two only for a top-level
+  // window.
+  WindowCreated,
+  WindowDestroyed,  // text the class name, args[0] the window
+  // The program's own calls, each recorded as it is made; result is what the call returned.
+  MessageBeep,    // args[0] the sound type
+  MessageBoxW,    // args[0] the owner, args[1] the type; text the title (recorded before it opens)
+  RegOpenKeyExW,  // text the sub key; args[0] the root, [1] the options, [2] the access asked
+                  // for, [3] the key opened (0 when none)
+  RegQueryValueExW,  // text the value name; args[0] the key, [1] 1 when a buffer was given,
+                     // [2] the value's type, [3] its size in bytes
+  RegCloseKey,       // args[0] the key
+  CoInitialize,
+  CoInitializeEx,  // args[0] the concurrency model asked for
+  OleInitialize,
+  CoUninitialize,
+  OleUninitialize,
+  // text the class name; args[0] the extended style, [1] the style, [2] the parent or owner;
+  // result the window made (0 when none). Recorded after the call.
+  CreateWindowExW,
+  OpenClipboard,  // args[0] the owner; result 1 when the clipboard was opened, 0 when not
 };
 
-// Names of the file mapping that holds the counters and of the event that announces that they
-// count.
-inline void RecordedCallsNames(DWORD testProcessId, UINT number, wchar_t (&mapping)[80],
-                               wchar_t (&ready)[80]) {
-  wsprintfW(mapping, L"Local\\TavoraUiTests.RecordedCalls.%lu.%u", testProcessId, number);
-  wsprintfW(ready, L"Local\\TavoraUiTests.RecordingCalls.%lu.%u", testProcessId, number);
+struct CallRecord {
+  Call call;
+  DWORD thread;  // the id of the calling thread
+  INT64 result;
+  UINT64 args[6];
+  wchar_t text[96];        // cut to fit, always ended by a NUL
+  volatile LONG complete;  // set last: the record has been written whole
+};
+
+// A failure that the probe gives instead of making the call, which it still records.
+struct InjectedFailure {
+  Call call;  // RegOpenKeyExW, RegQueryValueExW, or CreateWindowExW (returns null, last error set)
+  // RegOpenKeyExW: fails only an open with this access (0: whatever access it asks for).
+  UINT64 access;
+  // RegQueryValueExW: fails only the read of the data (a call with a buffer), when TRUE.
+  BOOL withBuffer;
+  // Fails only a sub key, value name or class name containing this, in any case ("": all).
+  wchar_t match[64];
+  LONG error;  // the status returned, such as ERROR_ACCESS_DENIED
+};
+
+inline constexpr int kMaxCalls = 2048;
+inline constexpr int kMaxInjectedFailures = 8;
+
+struct CallLogShared {
+  volatile LONG count;  // records begun; those past kMaxCalls are lost
+  volatile LONG failureCount;
+  InjectedFailure failures[kMaxInjectedFailures];
+  CallRecord records[kMaxCalls];
+};
+
+// The file mapping that holds the log of the program with this process id; made by the test
+// before the program runs, so that the probe records nothing in a program that no test watches.
+inline void CallLogName(DWORD programProcessId, wchar_t (&mapping)[64]) {
+  wsprintfW(mapping, L"Local\\TavoraUiTests.CallLog.%lu", programProcessId);
 }
 
 }  // namespace tavora::ui
