@@ -23,8 +23,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The processes that carry the marker in their command line (they ran in the new system).
-marked() { grep -lsF -- "$marker" /proc/[0-9]*/cmdline | cut -d/ -f3 || true; }
+# The processes that carry the marker in their command line (they ran in the new system); the
+# bracket keeps grep from finding itself.
+marked() { grep -lsE -- "tavora-cancel-tes[t]-$$" /proc/[0-9]*/cmdline | cut -d/ -f3 || true; }
 # The processes of the cancelled group, by their group number.
 in_group() { pgrep -g "$1" || true; }
 
