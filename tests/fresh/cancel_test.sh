@@ -103,7 +103,7 @@ group=
 left=$(marked)
 [[ -z $left ]] || fail "processes of the new system remain: $(for pid in $left; do
     tr '\0' ' ' <"/proc/$pid/cmdline"; echo; done)"
-mounts=$(cat /proc/[0-9]*/mountinfo 2>/dev/null | awk -v dir="$parent" '
+mounts=$({ cat /proc/[0-9]*/mountinfo 2>/dev/null || true; } | awk -v dir="$parent" '
     index($5, dir "/") == 1 { print $5 }' | sort -u)
 [[ -z $mounts ]] || fail "still mounted: $mounts"
 runs=$(find "$parent" -mindepth 1 -maxdepth 1 2>/dev/null || true)
