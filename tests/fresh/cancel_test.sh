@@ -12,7 +12,9 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "skipped: scripts/fresh-debian needs root"
     exit 77
 fi
-parent=$(realpath -m /var/tmp)/tavora-fresh-debian
+# A folder of its own: a real run going on meanwhile neither waits for it nor counts as its leftover.
+export TAVORA_FRESH_PARENT=/var/tmp/tavora-fresh-debian-test
+parent=$(realpath -m "$TAVORA_FRESH_PARENT")
 marker=tavora-cancel-test-$$
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavora-fresh-cancel.XXXXXX")
 group=
