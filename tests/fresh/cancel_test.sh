@@ -4,8 +4,8 @@
 # ordinary user of the new system, reports what it sees there and leaves a process of its own in a
 # session of its own that ignores TERM, as a stuck fixture would. After the cancel nothing of the
 # run may remain: no process of it, no mount below its folder in any mount namespace, no folder.
-# Needs root and the network (debootstrap and Debian's mirror): skipped without root. About two
-# minutes, most of it for the new system.
+# Needs root and the network (debootstrap and Debian's mirror): skipped without root. One to
+# two and a half minutes, most of it for the new system.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 if [[ $(id -u) -ne 0 ]]; then
