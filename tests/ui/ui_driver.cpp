@@ -694,6 +694,22 @@ COLORREF ScreenPixel(POINT point) {
   return GetPixel(screen.Get(), point.x, point.y);
 }
 
+namespace {
+
+// Windows paints a window only when its thread finds nothing else to do, so a window is drawn once
+// its thread has answered a message sent after the drawing was asked for and no part of it or its
+// controls waits to be painted any more.
+bool Drawn(HWND window) {
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored)) return false;
+  if (GetUpdateRect(window, nullptr, FALSE)) return false;
+  const auto children = Children(window);
+  return std::none_of(children.begin(), children.end(),
+                      [](HWND child) { return GetUpdateRect(child, nullptr, FALSE) != FALSE; });
+}
+
+}  // namespace
+
 void SaveScreenshot(HWND window, std::wstring_view name) {
   BringToFront(window);
   RECT bounds{};
@@ -717,11 +733,18 @@ void SaveScreenshot(HWND window, std::wstring_view name) {
   const auto stride = static_cast<std::uint32_t>((width * 3 + 3) & ~3);
   const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
   // The window paints itself when its thread is idle, and Wine hands the drawing to the X server
-  // a moment later: the picture is taken once it has stayed the same for a few looks.
+  // a moment later: the picture is taken once the window is drawn and what the screen shows of it
+  // has stayed the same for a few looks. How long a look takes says nothing: a thread kept from
+  // running shows the same unpainted area look after look.
   std::vector<char> last;
   int unchanged = 0;
   WaitUntil(
       [&] {
+        if (!Drawn(window)) {
+          unchanged = 0;
+          last.clear();
+          return false;
+        }
         const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
         BitBlt(memory.get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
         SelectObject(memory.get(), previous);
