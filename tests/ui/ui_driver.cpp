@@ -696,9 +696,9 @@ COLORREF ScreenPixel(POINT point) {
 
 namespace {
 
-// Windows paints a window only when its thread finds nothing else to do, so a window is drawn once
-// its thread has answered a message sent after the drawing was asked for and no part of it or its
-// controls waits to be painted any more.
+// A window's thread paints when it has nothing else to do, and what still waits to be painted is
+// the window's update region: the window is drawn when, after a round trip through its thread,
+// neither it nor one of its controls has one.
 bool Drawn(HWND window) {
   DWORD_PTR ignored = 0;
   if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored)) return false;
@@ -734,8 +734,8 @@ void SaveScreenshot(HWND window, std::wstring_view name) {
   const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
   // The window paints itself when its thread is idle, and Wine hands the drawing to the X server
   // a moment later: the picture is taken once the window is drawn and what the screen shows of it
-  // has stayed the same for a few looks. How long a look takes says nothing: a thread kept from
-  // running shows the same unpainted area look after look.
+  // has stayed the same for a few looks. Sameness alone proves nothing: a thread kept from running
+  // shows the same unpainted area look after look.
   std::vector<char> last;
   int unchanged = 0;
   WaitUntil(
