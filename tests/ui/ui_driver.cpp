@@ -694,6 +694,22 @@ COLORREF ScreenPixel(POINT point) {
   return GetPixel(screen.Get(), point.x, point.y);
 }
 
+namespace {
+
+// A window's thread paints when it has nothing else to do, and what still waits to be painted is
+// the window's update region: the window is drawn when, after a round trip through its thread,
+// neither it nor one of its controls has one.
+bool Drawn(HWND window) {
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored)) return false;
+  if (GetUpdateRect(window, nullptr, FALSE)) return false;
+  const auto children = Children(window);
+  return std::none_of(children.begin(), children.end(),
+                      [](HWND child) { return GetUpdateRect(child, nullptr, FALSE) != FALSE; });
+}
+
+}  // namespace
+
 void SaveScreenshot(HWND window, std::wstring_view name) {
   BringToFront(window);
   RECT bounds{};
@@ -717,11 +733,18 @@ void SaveScreenshot(HWND window, std::wstring_view name) {
   const auto stride = static_cast<std::uint32_t>((width * 3 + 3) & ~3);
   const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
   // The window paints itself when its thread is idle, and Wine hands the drawing to the X server
-  // a moment later: the picture is taken once it has stayed the same for a few looks.
+  // a moment later: the picture is taken once the window is drawn and what the screen shows of it
+  // has stayed the same for a few looks. Sameness alone proves nothing: a thread kept from running
+  // shows the same unpainted area look after look.
   std::vector<char> last;
   int unchanged = 0;
   WaitUntil(
       [&] {
+        if (!Drawn(window)) {
+          unchanged = 0;
+          last.clear();
+          return false;
+        }
         const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
         BitBlt(memory.get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
         SelectObject(memory.get(), previous);
