@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "tests/ui/ui_driver.h"
 
@@ -44,6 +45,12 @@ class Checker {
     char place[32];
     std::snprintf(place, sizeof place, " [call %d]", index_);
     broken_.push_back(TextOf(calls_[index_]) + place + ": " + rule);
+  }
+
+  // A call of the log, for a message that points back to it.
+  std::string Named(int index) const {
+    return TextOf(calls_[static_cast<std::size_t>(index)]) + " [call " + std::to_string(index) +
+           "]";
   }
 
   static bool IsPredefinedKey(UINT64 key) { return key >= 0x80000000u && key <= 0x800000ffu; }
@@ -97,12 +104,12 @@ class Checker {
         break;
       case Call::CreateFontW:
       case Call::CreateFontIndirectW:
-        if (call.result != 0) fonts_[static_cast<UINT64>(call.result)] = true;
+        if (call.result != 0) fonts_[static_cast<UINT64>(call.result)] = index_;
         break;
       case Call::DeleteObject: {
         const auto font = fonts_.find(a0);
         if (font == fonts_.end()) break;  // a stock object, which may be deleted harmlessly
-        if (!font->second) {
+        if (font->second < 0) {
           Broken("DeleteObject of a font already deleted: each object is deleted once");
           break;
         }
@@ -114,7 +121,7 @@ class Checker {
             break;
           }
         }
-        font->second = false;
+        font->second = -1;
         break;
       }
       case Call::GetDC:
@@ -123,7 +130,7 @@ class Checker {
       case Call::SelectObject: {
         Dc& dc = dcs_[a0];
         const auto font = fonts_.find(call.args[1]);
-        dc.selected = font != fonts_.end() && font->second ? call.args[1] : 0;
+        dc.selected = font != fonts_.end() && font->second >= 0 ? call.args[1] : 0;
         break;
       }
       case Call::ReleaseDC: {
@@ -267,8 +274,11 @@ class Checker {
     for (const auto& [key, open] : keys_) {
       if (open > 0) Broken("a registry key left open: each key opened is closed with RegCloseKey");
     }
-    for (const auto& [font, alive] : fonts_) {
-      if (alive) Broken("a font never deleted: each one made is deleted with DeleteObject");
+    for (const auto& [font, made] : fonts_) {
+      if (made >= 0) {
+        Broken("the font made by " + Named(made) +
+               " never deleted: each one made is deleted with DeleteObject");
+      }
     }
     for (const auto& [dc, state] : dcs_) {
       if (state.fromGetDc) Broken("a device context from GetDC never released with ReleaseDC");
@@ -300,7 +310,7 @@ class Checker {
   std::vector<std::string> broken_;
   std::map<UINT64, Window> windows_;
   std::map<UINT64, int> keys_;
-  std::map<UINT64, bool> fonts_;  // true while not deleted
+  std::map<UINT64, int> fonts_;  // the call that made each, -1 once deleted
   std::map<UINT64, Dc> dcs_;
   std::map<UINT64, GlobalMemory> memory_;
   Clipboard clipboard_;

@@ -619,6 +619,11 @@ StockPictures StockPicturesOf(HWND window) {
   return stock;
 }
 
+UINT64 IconAnswerOf(HWND window, WPARAM which) {
+  if (which > ICON_SMALL2) throw std::invalid_argument("no such icon");
+  return Probe(window).iconAnswers[which];
+}
+
 ClassFacts ClassOf(HWND window) {
   const ProbeReply reply = Probe(window);
   return {reply.classStyle, reply.classIcon, reply.classSmallIcon, reply.classCursor,

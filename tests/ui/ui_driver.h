@@ -189,6 +189,9 @@ struct StockPictures {
   UINT64 whiteBrush = 0;
   UINT64 programIcon = 0;  // the program's MAINICON at the large size, shared
 };
+// What the window answers to WM_GETICON with ICON_SMALL, ICON_BIG or ICON_SMALL2, asked inside
+// its own process.
+UINT64 IconAnswerOf(HWND window, WPARAM which);
 StockPictures StockPicturesOf(HWND window);
 // The window's class as its own process reads it (GetClassLongPtrW).
 struct ClassFacts {

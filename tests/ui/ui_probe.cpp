@@ -41,6 +41,9 @@ void Answer(HWND control, DWORD testProcessId) {
   reply.classCursor = GetClassLongPtrW(control, GCLP_HCURSOR);
   reply.classBackground = GetClassLongPtrW(control, GCLP_HBRBACKGROUND);
   reply.whiteBrush = AsNumber(GetStockObject(WHITE_BRUSH));
+  for (WPARAM which : {ICON_SMALL, ICON_BIG, ICON_SMALL2}) {
+    reply.iconAnswers[which] = static_cast<UINT64>(SendMessageW(control, WM_GETICON, which, 0));
+  }
   reply.programIcon = AsNumber(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 0, 0,
                                           LR_DEFAULTSIZE | LR_SHARED));
   wchar_t mappingName[64];

@@ -44,6 +44,10 @@ struct ProbeReply {
   // (LoadImageW with LR_SHARED gives every caller in the process the same handle).
   UINT64 whiteBrush;
   UINT64 programIcon;
+  // What the window answers to WM_GETICON (ICON_SMALL, ICON_BIG, ICON_SMALL2), as the shell asks
+  // it for its taskbar button and Alt+Tab. Asked from inside: Wine gives 0 to a process that asks
+  // another one.
+  UINT64 iconAnswers[3];
 };
 
 // Names of the file mapping that carries the reply and of the event that announces it.
