@@ -183,7 +183,8 @@ bool ForThisMachine(const std::wstring& path) {
 #endif
 }
 
-// The program under test or the harness, if the command line starts one that the probe can enter.
+// Whether the command line starts the program under test or the harness, and the probe can enter
+// it.
 bool WatchedProgram(const std::wstring& commandLine) {
   const Settings& settings = TheSettings();
   if (!settings.checkCalls) return false;
