@@ -21,7 +21,9 @@ constexpr wchar_t kBtnInstallText[] = L"実行";
 constexpr wchar_t kFontFace[] = L"MS UI Gothic";
 
 // A dialog-style frame with only a close box; the dialog frame also keeps the icon out of the
-// title bar. The application-window style gives it the taskbar button.
+// title bar. The application-window style gives it the taskbar button. Neither the class nor the
+// window holds an icon, which the title bar would show; the program's icon is only handed out
+// when asked for by WM_GETICON (see HandleMessage).
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
 constexpr int kClientWidth = 325;
@@ -67,6 +69,12 @@ SIZE TextExtent(HFONT font, const wchar_t* text) {
   SIZE extent{};
   GetTextExtentPoint32W(dc.Get(), text, static_cast<int>(wcslen(text)), &extent);
   return extent;
+}
+
+// MAINICON at the system's large icon size, loaded once and shared for the life of the process.
+HICON ProgramIcon() {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 0, 0,
+                                       LR_DEFAULTSIZE | LR_SHARED));
 }
 
 LRESULT WhiteBackground(HDC dc) {
@@ -169,6 +177,13 @@ LRESULT TfMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(formFont_.get());
+    case WM_GETICON:
+      // The taskbar button and Alt+Tab ask for the large icon, or for the small one that the
+      // system would otherwise make up; the title bar draws the icons the window and its class
+      // hold, and keeps showing none.
+      if (wParam == ICON_BIG || wParam == ICON_SMALL2)
+        return reinterpret_cast<LRESULT>(ProgramIcon());
+      break;
     case WM_NCDESTROY:
       window_.release();  // gone already; nothing left to destroy
       break;

@@ -164,7 +164,59 @@ std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
+namespace {
+
+// Whether the program file is built for the machine that this driver is built for.
+bool ForThisMachine(const std::wstring& path) {
+  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  IMAGE_DOS_HEADER dos{};
+  if (!file.read(reinterpret_cast<char*>(&dos), sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) {
+    return false;
+  }
+  IMAGE_FILE_HEADER header{};
+  file.seekg(dos.e_lfanew + static_cast<LONG>(sizeof(DWORD)));
+  if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+#ifdef _WIN64
+  return header.Machine == IMAGE_FILE_MACHINE_AMD64;
+#else
+  return header.Machine == IMAGE_FILE_MACHINE_I386;
+#endif
+}
+
+// Whether the command line starts the program under test or the harness, and the probe can enter
+// it.
+bool WatchedProgram(const std::wstring& commandLine) {
+  const Settings& settings = TheSettings();
+  if (!settings.checkCalls) return false;
+  if (GetFileAttributesW((DirectoryOfThisProgram() + L"ui_probe.dll").c_str()) ==
+      INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  for (const std::wstring& program : {settings.program, settings.harness}) {
+    if (!program.empty() && commandLine.starts_with(QuoteArgument(program)) &&
+        ForThisMachine(program)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::wstring FileNameOf(const std::wstring& commandLine) {
+  const std::wstring first = commandLine.substr(0, commandLine.find(L'"', 1));
+  return first.substr(first.find_last_of(L"\\/\"") + 1);
+}
+
+}  // namespace
+
 Process::Process(const std::wstring& commandLine, bool captureOutput, CallLog* log) {
+  if (log == nullptr) {
+    if (WatchedProgram(commandLine)) {
+      ownLog_ = std::make_unique<CallLog>();
+      log = ownLog_.get();
+    }
+  }
+  name_ = FileNameOf(commandLine);
+  log_ = TheSettings().checkCalls ? log : nullptr;
   ParkPointer();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -209,10 +261,18 @@ Process::Process(const std::wstring& commandLine, bool captureOutput, CallLog* l
 }
 
 Process::~Process() {
-  if (process_ && Running()) {
+  if (!process_) return;  // moved from
+  if (Running()) {
     TerminateProcess(process_.get(), 255);
     WaitForSingleObject(process_.get(), 5000);
   }
+  CheckCalls();
+}
+
+void Process::CheckCalls() {
+  if (checked_ || log_ == nullptr) return;
+  checked_ = true;
+  TheSettings().checkCalls(Narrow(name_), *log_);
 }
 
 bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
@@ -223,6 +283,7 @@ std::optional<DWORD> Process::WaitForExit(std::chrono::milliseconds timeout) {
   }
   DWORD code = 0;
   if (!GetExitCodeProcess(process_.get(), &code)) Fail("GetExitCodeProcess");
+  CheckCalls();
   return code;
 }
 
@@ -478,6 +539,11 @@ std::vector<CallRecord> CallLog::Calls() const {
   return calls;
 }
 
+bool CallLog::Full() const {
+  const CallLogShared* shared = state_->Shared();
+  return shared != nullptr && shared->count > kMaxCalls;
+}
+
 void CallLog::Inject(const std::vector<InjectedFailure>& failures) {
   CallLogShared* shared = state_->Shared();
   if (shared == nullptr) throw std::logic_error("CallLog::Inject before the program started");
@@ -504,9 +570,14 @@ InjectedFailure Failing(Call call, std::wstring_view match, LONG error, UINT64 a
 
 std::string TextOf(const CallRecord& record) {
   static constexpr const char* kNames[] = {
-      "WindowCreated",    "WindowDestroyed", "MessageBeep",     "MessageBoxW",    "RegOpenKeyExW",
-      "RegQueryValueExW", "RegCloseKey",     "CoInitialize",    "CoInitializeEx", "OleInitialize",
-      "CoUninitialize",   "OleUninitialize", "CreateWindowExW", "OpenClipboard"};
+      "WindowCreated",       "WindowDestroyed",  "MessageBeep",      "MessageBoxW",
+      "RegOpenKeyExW",       "RegQueryValueExW", "RegCloseKey",      "CoInitialize",
+      "CoInitializeEx",      "OleInitialize",    "CoUninitialize",   "OleUninitialize",
+      "CreateWindowExW",     "OpenClipboard",    "DestroyWindow",    "GetDC",
+      "ReleaseDC",           "SelectObject",     "DeleteObject",     "CreateFontW",
+      "CreateFontIndirectW", "GlobalAlloc",      "GlobalFree",       "GlobalLock",
+      "GlobalUnlock",        "EmptyClipboard",   "SetClipboardData", "CloseClipboard",
+      "ProcessEnd"};
   const auto index = static_cast<std::size_t>(record.call);
   char numbers[200];
   std::snprintf(numbers, sizeof numbers, " %#llx %#llx %#llx %#llx %#llx %#llx) = %#llx",
@@ -544,9 +615,29 @@ std::optional<LOGFONTW> FontOf(HWND control) {
 
 StockPictures StockPicturesOf(HWND window) {
   const ProbeReply reply = Probe(window);
-  StockPictures stock{reply.arrowCursor, reply.waitCursor, {}};
+  StockPictures stock{reply.arrowCursor, reply.waitCursor, {}, reply.whiteBrush, reply.programIcon};
   std::copy(std::begin(reply.icons), std::end(reply.icons), std::begin(stock.icons));
   return stock;
+}
+
+UINT64 IconAnswerOf(HWND window, WPARAM which) {
+  if (which > ICON_SMALL2) throw std::invalid_argument("no such icon");
+  return Probe(window).iconAnswers[which];
+}
+
+ClassFacts ClassOf(HWND window) {
+  const ProbeReply reply = Probe(window);
+  return {reply.classStyle, reply.classIcon, reply.classSmallIcon, reply.classCursor,
+          reply.classBackground};
+}
+
+std::string Describe(const ClassFacts& facts) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "{style %#llx, icon %#llx, small icon %#llx, cursor %#llx, "
+                "background %#llx}",
+                facts.style, facts.icon, facts.smallIcon, facts.cursor, facts.background);
+  return text;
 }
 
 Pointer ShownPointer(const StockPictures& stock) {

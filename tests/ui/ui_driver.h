@@ -23,11 +23,16 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kWindowTimeout = 30s;
 inline constexpr std::chrono::milliseconds kExitTimeout = 15s;
 
+class CallLog;
+
 struct Settings {
   std::wstring program;      // TavoraRepair.exe
   std::wstring harness;      // DialogHarness.exe
   std::wstring screenshots;  // folder for the screenshots
   std::wstring desktop;      // desktop on which the programs run; empty: the process's own
+  // When set, every start of the program or the harness is watched by a call log, which this is
+  // given once the program has ended or been terminated (with the program's file name).
+  std::function<void(const std::string& program, const CallLog& log)> checkCalls;
 };
 Settings& TheSettings();
 
@@ -53,6 +58,8 @@ class CallLog {
 
   // The calls recorded so far, in the order they were made.
   std::vector<CallRecord> Calls() const;
+  // More calls were made than the log holds.
+  bool Full() const;
   // From now on the probe fails the calls that these describe instead of making them (replacing
   // what was injected before); an empty list lets every call through again.
   void Inject(const std::vector<InjectedFailure>& failures);
@@ -85,6 +92,9 @@ int CountCalls(const std::vector<CallRecord>& calls, Call call);
 
 // A started program. Starting it parks the mouse pointer first (see ParkPointer). If it is still
 // running when the object goes, it is terminated, so that a failed test leaves nothing behind.
+// The program under test and the harness are watched by a call log of their own when no log is
+// given and Settings::checkCalls is set (not the shipped 32-bit program, which a 64-bit probe
+// cannot enter); the rules they break are reported once they have ended, or are terminated.
 class Process {
  public:
   // With a call log, the program runs with ui_probe.dll recording its calls from the start.
@@ -101,9 +111,15 @@ class Process {
   std::string Output();
 
  private:
+  void CheckCalls();
+
   UniqueHandle process_;
   UniqueHandle output_;
   DWORD id_ = 0;
+  std::unique_ptr<CallLog> ownLog_;
+  CallLog* log_ = nullptr;
+  std::wstring name_;  // the program's file name, for the report
+  bool checked_ = false;
 };
 
 // A desktop of its own with Wine's shell on it, for the scope of the object: a taskbar along its
@@ -170,8 +186,24 @@ struct StockPictures {
   UINT64 arrowCursor = 0;
   UINT64 waitCursor = 0;
   UINT64 icons[kStockIcons] = {};
+  UINT64 whiteBrush = 0;
+  UINT64 programIcon = 0;  // the program's MAINICON at the large size, shared
 };
+// What the window answers to WM_GETICON with ICON_SMALL, ICON_BIG or ICON_SMALL2, asked inside
+// its own process.
+UINT64 IconAnswerOf(HWND window, WPARAM which);
 StockPictures StockPicturesOf(HWND window);
+// The window's class as its own process reads it (GetClassLongPtrW).
+struct ClassFacts {
+  UINT64 style = 0;
+  UINT64 icon = 0;
+  UINT64 smallIcon = 0;
+  UINT64 cursor = 0;
+  UINT64 background = 0;
+  friend bool operator==(const ClassFacts&, const ClassFacts&) = default;
+};
+ClassFacts ClassOf(HWND window);
+std::string Describe(const ClassFacts& facts);
 // The pointer shown on the screen (GetCursorInfo), named by the process that set it.
 Pointer ShownPointer(const StockPictures& stock);
 // The icon that an icon control holds (STM_GETICON).

@@ -7,8 +7,10 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "tests/ui/call_rules.h"
 #include "tests/ui/ui_driver.h"
 
 namespace {
@@ -78,6 +80,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ui_tests --program=PATH --harness=PATH --screenshots=DIR\n");
     return 2;
   }
+  // Each start of the program or the harness is held to the rules of the Win32 API; a rule
+  // broken fails the test that started it.
+  settings.checkCalls = [](const std::string& program, const CallLog& log) {
+    if (log.Full()) {
+      ADD_FAILURE() << program << ": its call log is full, so its calls went unchecked (raise "
+                    << "kMaxCalls in ui_probe.h)";
+    }
+    for (const std::string& broken : BrokenCallRules(log.Calls())) {
+      ADD_FAILURE() << program << " broke a rule of the Win32 API: " << broken;
+    }
+  };
   const TestDesktop desktop;
   return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace {
 
@@ -34,6 +35,17 @@ void Answer(HWND control, DWORD testProcessId) {
   for (int i = 0; i < tavora::ui::kStockIcons; ++i) {
     reply.icons[i] = AsNumber(LoadIconW(nullptr, icons[i]));
   }
+  reply.classStyle = GetClassLongPtrW(control, GCL_STYLE);
+  reply.classIcon = GetClassLongPtrW(control, GCLP_HICON);
+  reply.classSmallIcon = GetClassLongPtrW(control, GCLP_HICONSM);
+  reply.classCursor = GetClassLongPtrW(control, GCLP_HCURSOR);
+  reply.classBackground = GetClassLongPtrW(control, GCLP_HBRBACKGROUND);
+  reply.whiteBrush = AsNumber(GetStockObject(WHITE_BRUSH));
+  for (WPARAM which : {ICON_SMALL, ICON_BIG, ICON_SMALL2}) {
+    reply.iconAnswers[which] = static_cast<UINT64>(SendMessageW(control, WM_GETICON, which, 0));
+  }
+  reply.programIcon = AsNumber(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 0, 0,
+                                          LR_DEFAULTSIZE | LR_SHARED));
   wchar_t mappingName[64];
   wchar_t doneName[64];
   tavora::ui::ProbeReplyNames(testProcessId, mappingName, doneName);
@@ -112,6 +124,104 @@ decltype(&CoUninitialize) realCoUninitialize;
 decltype(&OleUninitialize) realOleUninitialize;
 decltype(&CreateWindowExW) realCreateWindowExW;
 decltype(&OpenClipboard) realOpenClipboard;
+decltype(&DestroyWindow) realDestroyWindow;
+decltype(&GetDC) realGetDC;
+decltype(&ReleaseDC) realReleaseDC;
+decltype(&SelectObject) realSelectObject;
+decltype(&DeleteObject) realDeleteObject;
+decltype(&CreateFontW) realCreateFontW;
+decltype(&CreateFontIndirectW) realCreateFontIndirectW;
+decltype(&GlobalAlloc) realGlobalAlloc;
+decltype(&GlobalFree) realGlobalFree;
+decltype(&GlobalLock) realGlobalLock;
+decltype(&GlobalUnlock) realGlobalUnlock;
+decltype(&EmptyClipboard) realEmptyClipboard;
+decltype(&SetClipboardData) realSetClipboardData;
+decltype(&CloseClipboard) realCloseClipboard;
+
+// Each of these records the call after making it, keeping the caller's last error.
+template <class Result>
+Result Recorded(Call call, Result result, std::initializer_list<UINT64> args,
+                const wchar_t* text = nullptr) {
+  const DWORD error = GetLastError();
+  if constexpr (std::is_pointer_v<Result>) {
+    Record(call, static_cast<INT64>(AsNumber(result)), args, text);
+  } else {
+    Record(call, static_cast<INT64>(result), args, text);
+  }
+  SetLastError(error);
+  return result;
+}
+
+BOOL WINAPI HookDestroyWindow(HWND window) {
+  // Recorded before: the window's own handlers may make further calls while it goes.
+  Record(Call::DestroyWindow, 0, {AsNumber(window)});
+  return realDestroyWindow(window);
+}
+
+HDC WINAPI HookGetDC(HWND window) {
+  return Recorded(Call::GetDC, realGetDC(window), {AsNumber(window)});
+}
+
+int WINAPI HookReleaseDC(HWND window, HDC dc) {
+  return Recorded(Call::ReleaseDC, realReleaseDC(window, dc), {AsNumber(window), AsNumber(dc)});
+}
+
+HGDIOBJ WINAPI HookSelectObject(HDC dc, HGDIOBJ object) {
+  return Recorded(Call::SelectObject, realSelectObject(dc, object),
+                  {AsNumber(dc), AsNumber(object)});
+}
+
+BOOL WINAPI HookDeleteObject(HGDIOBJ object) {
+  return Recorded(Call::DeleteObject, realDeleteObject(object), {AsNumber(object)});
+}
+
+HFONT WINAPI HookCreateFontW(int height, int width, int escapement, int orientation, int weight,
+                             DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
+                             DWORD precision, DWORD clipPrecision, DWORD quality, DWORD pitch,
+                             LPCWSTR face) {
+  return Recorded(
+      Call::CreateFontW,
+      realCreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                      charSet, precision, clipPrecision, quality, pitch, face),
+      {}, face);
+}
+
+HFONT WINAPI HookCreateFontIndirectW(const LOGFONTW* font) {
+  return Recorded(Call::CreateFontIndirectW, realCreateFontIndirectW(font), {},
+                  font != nullptr ? font->lfFaceName : nullptr);
+}
+
+HGLOBAL WINAPI HookGlobalAlloc(UINT flags, SIZE_T bytes) {
+  return Recorded(Call::GlobalAlloc, realGlobalAlloc(flags, bytes), {flags, bytes});
+}
+
+HGLOBAL WINAPI HookGlobalFree(HGLOBAL memory) {
+  // Recorded before: once freed, the handle may be handed out again by another thread.
+  Record(Call::GlobalFree, 0, {AsNumber(memory)});
+  return realGlobalFree(memory);
+}
+
+LPVOID WINAPI HookGlobalLock(HGLOBAL memory) {
+  return Recorded(Call::GlobalLock, realGlobalLock(memory), {AsNumber(memory)});
+}
+
+BOOL WINAPI HookGlobalUnlock(HGLOBAL memory) {
+  return Recorded(Call::GlobalUnlock, realGlobalUnlock(memory), {AsNumber(memory)});
+}
+
+BOOL WINAPI HookEmptyClipboard() {
+  return Recorded(Call::EmptyClipboard, realEmptyClipboard(), {});
+}
+
+HANDLE WINAPI HookSetClipboardData(UINT format, HANDLE memory) {
+  return Recorded(Call::SetClipboardData, realSetClipboardData(format, memory),
+                  {format, AsNumber(memory)});
+}
+
+BOOL WINAPI HookCloseClipboard() {
+  return Recorded(Call::CloseClipboard, realCloseClipboard(), {});
+}
 
 BOOL WINAPI HookOpenClipboard(HWND owner) {
   const BOOL opened = realOpenClipboard(owner);
@@ -231,6 +341,20 @@ void RedirectImports(HMODULE module) {
       To("ole32.dll", "OleUninitialize", &HookOleUninitialize, realOleUninitialize),
       To("user32.dll", "CreateWindowExW", &HookCreateWindowExW, realCreateWindowExW),
       To("user32.dll", "OpenClipboard", &HookOpenClipboard, realOpenClipboard),
+      To("user32.dll", "DestroyWindow", &HookDestroyWindow, realDestroyWindow),
+      To("user32.dll", "GetDC", &HookGetDC, realGetDC),
+      To("user32.dll", "ReleaseDC", &HookReleaseDC, realReleaseDC),
+      To("gdi32.dll", "SelectObject", &HookSelectObject, realSelectObject),
+      To("gdi32.dll", "DeleteObject", &HookDeleteObject, realDeleteObject),
+      To("gdi32.dll", "CreateFontW", &HookCreateFontW, realCreateFontW),
+      To("gdi32.dll", "CreateFontIndirectW", &HookCreateFontIndirectW, realCreateFontIndirectW),
+      To("kernel32.dll", "GlobalAlloc", &HookGlobalAlloc, realGlobalAlloc),
+      To("kernel32.dll", "GlobalFree", &HookGlobalFree, realGlobalFree),
+      To("kernel32.dll", "GlobalLock", &HookGlobalLock, realGlobalLock),
+      To("kernel32.dll", "GlobalUnlock", &HookGlobalUnlock, realGlobalUnlock),
+      To("user32.dll", "EmptyClipboard", &HookEmptyClipboard, realEmptyClipboard),
+      To("user32.dll", "SetClipboardData", &HookSetClipboardData, realSetClipboardData),
+      To("user32.dll", "CloseClipboard", &HookCloseClipboard, realCloseClipboard),
   };
   auto* base = reinterpret_cast<BYTE*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -266,6 +390,10 @@ void RedirectImports(HMODULE module) {
   }
 }
 
+bool recordingStarted = false;
+
+bool RecordingStarted() { return recordingStarted; }
+
 // Once per process, at the first window hook call: keeps the probe loaded for the process's life
 // (its hooks now stand in the program's imports) and redirects them.
 void StartRecording() {
@@ -277,7 +405,7 @@ void StartRecording() {
     RedirectImports(GetModuleHandleW(nullptr));
     return true;
   }();
-  static_cast<void>(started);
+  recordingStarted = started;
 }
 
 // The thread's COM apartment and whether OLE is initialised on it. OleInitialize answers S_FALSE
@@ -324,6 +452,15 @@ void RecordDestroyed(HWND window) {
 }
 
 }  // namespace
+
+// The process ends through ExitProcess (not TerminateProcess, which calls no DLL): from here on
+// nothing the program still holds will be given back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID ending) {
+  if (reason == DLL_PROCESS_DETACH && ending != nullptr && RecordingStarted()) {
+    Record(Call::ProcessEnd, 0, {});
+  }
+  return TRUE;
+}
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK
     ProbeRequestHook(int code, WPARAM removal, LPARAM message) {

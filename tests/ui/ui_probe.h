@@ -34,6 +34,20 @@ struct ProbeReply {
   UINT64 arrowCursor;
   UINT64 waitCursor;
   UINT64 icons[kStockIcons];
+  // The class of the window asked about, as its own process reads it (GetClassLongPtrW).
+  UINT64 classStyle;
+  UINT64 classIcon;
+  UINT64 classSmallIcon;
+  UINT64 classCursor;
+  UINT64 classBackground;
+  // The stock white brush, and the program's own icon MAINICON at the large icon size, shared
+  // (LoadImageW with LR_SHARED gives every caller in the process the same handle).
+  UINT64 whiteBrush;
+  UINT64 programIcon;
+  // What the window answers to WM_GETICON (ICON_SMALL, ICON_BIG, ICON_SMALL2), as the shell asks
+  // it for its taskbar button and Alt+Tab. Asked from inside: Wine gives 0 to a process that asks
+  // another one.
+  UINT64 iconAnswers[3];
 };
 
 // Names of the file mapping that carries the reply and of the event that announces it.
@@ -73,6 +87,23 @@ enum class Call : int {
   // result the window made (0 when none). Recorded after the call.
   CreateWindowExW,
   OpenClipboard,  // args[0] the owner; result 1 when the clipboard was opened, 0 when not
+  // The calls whose rules CheckCallRules (ui_driver.h) holds the program to; result what each
+  // returned, args[0] the handle it was given unless said otherwise.
+  DestroyWindow,
+  GetDC,         // args[0] the window; result the device context
+  ReleaseDC,     // args[0] the window, [1] the device context
+  SelectObject,  // args[0] the device context, [1] the object; result the one selected before
+  DeleteObject,
+  CreateFontW,          // result the font; text the face name
+  CreateFontIndirectW,  // result the font; text the face name
+  GlobalAlloc,          // args[0] the flags, [1] the size; result the memory
+  GlobalFree,
+  GlobalLock,
+  GlobalUnlock,
+  EmptyClipboard,
+  SetClipboardData,  // args[0] the format, [1] the memory
+  CloseClipboard,
+  ProcessEnd,  // the process is ending (ExitProcess): whatever is still held is left behind
 };
 
 struct CallRecord {
@@ -96,7 +127,7 @@ struct InjectedFailure {
   LONG error;  // the status returned, such as ERROR_ACCESS_DENIED
 };
 
-inline constexpr int kMaxCalls = 2048;
+inline constexpr int kMaxCalls = 8192;
 inline constexpr int kMaxInjectedFailures = 8;
 
 struct CallLogShared {

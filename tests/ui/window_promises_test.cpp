@@ -1,7 +1,7 @@
 // What the pictures of the main window cannot show, held in one start of the program on a desktop
 // with a taskbar: how it starts (OLE before its first window, COM before the main window, the
-// controls of common controls 6), where and how it is shown, the taskbar, that a second copy runs
-// beside it, and how it ends.
+// controls of common controls 6), where and how it is shown, the taskbar and the icon on it, that a
+// second copy runs beside it, and how it ends.
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <windows.h>
@@ -75,6 +75,19 @@ TEST(WindowPromisesTest, StartsShowsItselfAndEndsAsPromised) {
     // The one button of the program on the taskbar is the main window's, also while a dialog is
     // open: neither the hidden window nor a dialog has one.
     EXPECT_EQ(SettledTaskbar(desktop), std::vector<HWND>{main});
+    // On that button and in Alt+Tab, the program's own icon, MAINICON (the large one, and the
+    // small one that the shell would otherwise make up). None for the title bar: the window has
+    // no small icon and its class none at all, so the title bar draws nothing.
+    {
+      const StockPictures stock = StockPicturesOf(main);
+      ASSERT_NE(stock.programIcon, 0u) << "the program carries no MAINICON";
+      EXPECT_EQ(IconAnswerOf(main, ICON_BIG), stock.programIcon) << "ICON_BIG";
+      EXPECT_EQ(IconAnswerOf(main, ICON_SMALL2), stock.programIcon) << "ICON_SMALL2";
+      EXPECT_EQ(IconAnswerOf(main, ICON_SMALL), 0u) << "a small icon, which the title bar shows";
+      const ClassFacts facts = ClassOf(main);
+      EXPECT_EQ(facts.icon, 0u) << "a class icon, which the title bar shows";
+      EXPECT_EQ(facts.smallIcon, 0u) << "a small class icon, which the title bar shows";
+    }
     HWND button = nullptr;
     HWND label = nullptr;
     for (HWND child : Children(main)) {
