@@ -120,9 +120,11 @@ after_each_run
 expect_line "try-faults: 2 caught, 0 survive, 0 not applied"
 ! grep -qE 'demo/(survives|missing|twice|shipped)' "$work/out" || fail "--only replayed faults not named"
 
-try tests/faults/demo.tsv --only survives
-after_each_run
-[[ $status -ne 0 ]] || fail "--only survives: exit 0"
+for id in survives missing; do
+    try tests/faults/demo.tsv --only "$id"
+    after_each_run
+    [[ $status -ne 0 ]] || fail "--only $id: exit 0"
+done
 
 if [[ $failures -gt 0 ]]; then
     echo "$failures check(s) failed" >&2
