@@ -87,7 +87,8 @@ if [[ -z $program ]]; then
     fail "no process of build/demo-release/TavoraRepair.exe was seen: $(sort -u "$work/ran" 2>/dev/null | head -n 5)"
 else
     echo "demo test: the program ran: $program"
-    file -L "${program%%|*}" | grep -q 'ELF 32-bit' ||
+    # The loader's ELF class, byte 5 of the file: 1 for 32-bit (`file` is not on a fresh Debian).
+    [[ $(od -An -tx1 -j4 -N1 "${program%%|*}" 2>/dev/null | tr -d ' ') == 01 ]] ||
         fail "the program did not run as a 32-bit process: $program"
 fi
 
