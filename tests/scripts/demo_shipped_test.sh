@@ -119,17 +119,9 @@ if [[ -n $left ]]; then
     fail "left running: $(for pid in $left; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-80; echo; done)"
     for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
 fi
-# Nothing else either. Disabled until the fixtures remove it: Wine's server folder
-# (wine-XXXXXX/server-*/lock), which every start of the fixtures leaves in TMPDIR.
-strict_tmp=false
+# Nothing else either, Wine's server folder (wine-XXXXXX) included.
 others=$(find "$work/tmp" -mindepth 1 -maxdepth 1 ! -name 'tavora-fixture.*' -printf '%f ')
-if [[ -n $others ]]; then
-    if $strict_tmp; then
-        fail "left behind: $others"
-    else
-        echo "note: left behind, not yet failed on: $others"
-    fi
-fi
+[[ -z $others ]] || fail "left behind: $others"
 
 if [[ $failures -gt 0 ]]; then
     echo "$failures check(s) failed" >&2

@@ -3,7 +3,7 @@
 # 64-bit twin (`scripts/demo --docs --program=win64`, which runs scripts/screenshots) into a
 # folder of the test's own: the four pictures, each the same pixels as its picture in docs/ (the
 # README: the twin gives the same pixels as the shipped program), docs/ itself untouched, the
-# program and its stand-in font named, the sentence's size printed, and everything it started
+# program and its stand-in font named, a relative --out taken from the folder it runs in, the sentence's size printed, and everything it started
 # stopped and removed.
 #   screenshots_test.sh REPOSITORY
 set -euo pipefail
@@ -25,7 +25,7 @@ docs_state >"$work/docs-before"
 
 status=0
 (cd "$work" && env -u TAVORA_FIXTURE_DIR TMPDIR="$work/tmp" \
-    timeout 1200 bash "$repo/scripts/demo" --docs --program=win64 --out="$work/pictures" >"$work/out" 2>&1) ||
+    timeout 1200 bash "$repo/scripts/demo" --docs --program=win64 --out=pictures >"$work/out" 2>&1) ||
     status=$?
 cat "$work/out"
 [[ $status -eq 0 ]] || fail "scripts/demo --docs --program=win64: exit $status"
@@ -68,17 +68,9 @@ if [[ -n $left ]]; then
     fail "left running: $(for pid in $left; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-80; echo; done)"
     for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
 fi
-# Nothing else either. Disabled until the fixtures remove it: Wine's server folder
-# (wine-XXXXXX/server-*/lock), which every start of the fixtures leaves in TMPDIR.
-strict_tmp=false
+# Nothing else either, Wine's server folder (wine-XXXXXX) included.
 others=$(find "$work/tmp" -mindepth 1 -maxdepth 1 ! -name 'tavora-fixture.*' -printf '%f ')
-if [[ -n $others ]]; then
-    if $strict_tmp; then
-        fail "left behind: $others"
-    else
-        echo "note: left behind, not yet failed on: $others"
-    fi
-fi
+[[ -z $others ]] || fail "left behind: $others"
 
 if [[ $failures -gt 0 ]]; then
     echo "$failures check(s) failed" >&2
