@@ -1,7 +1,8 @@
 // DialogHarness.exe: opens one message dialog of the program for the UI tests; never shipped.
 //
 //   DialogHarness.exe KIND BUTTONS FOCUSNAME MESSAGE [--wait-pointer] [--owner]
-//                     [--inactive-owner] [--error-box] [--terminate] [--next BUTTONS FOCUSNAME]...
+//                     [--inactive-owner] [--error-box] [--terminate] [--results]
+//                     [--next BUTTONS FOCUSNAME]...
 //
 //   KIND        0 Warning, 1 Error, 2 Information, 3 Confirmation, 4 Custom
 //   BUTTONS     the button set as a decimal number, bit n for the button of value n
@@ -19,6 +20,7 @@
 //   --error-box shows the default error box with MESSAGE instead of a dialog
 //   --terminate installs the program's last resort and calls std::terminate instead of opening
 //               a dialog, to show how the program ends when a failure escapes everything
+//   --results   after each dialog has closed, prints "result=N" (its ModalResult) on stdout
 //   --next      after the dialog has closed, opens another of the same kind and message with these
 //               buttons and focus name; repeated, one after the other in one process, so that a
 //               table of cases costs one process start
@@ -54,6 +56,7 @@ struct Arguments {
   bool inactiveOwner = false;
   bool errorBox = false;
   bool terminate = false;
+  bool results = false;
   struct Next {
     tavora::DialogButtons buttons;
     std::u16string focusName;
@@ -117,6 +120,8 @@ bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
       arguments.errorBox = true;
     } else if (option == L"--terminate") {
       arguments.terminate = true;
+    } else if (option == L"--results") {
+      arguments.results = true;
     } else if (option == L"--next" && i + 2 < argc) {
       if (!ParseNumber(argv[i + 1], 0xFFFF, buttons)) return false;
       arguments.next.push_back(
@@ -166,12 +171,15 @@ int RunDialog(const Arguments& arguments) {
   if (arguments.errorBox) {
     tavora::ShowErrorBox(arguments.message);
   } else {
-    result = tavora::ShowMessageDialog(arguments.message, arguments.kind, arguments.buttons,
-                                       arguments.focusName);
-    for (const auto& next : arguments.next) {
-      result = tavora::ShowMessageDialog(arguments.message, arguments.kind, next.buttons,
-                                         next.focusName);
-    }
+    const auto show = [&](tavora::DialogButtons buttons, const std::u16string& focusName) {
+      result = tavora::ShowMessageDialog(arguments.message, arguments.kind, buttons, focusName);
+      if (arguments.results) {
+        std::printf("result=%u\n", static_cast<unsigned>(result));
+        std::fflush(stdout);
+      }
+    };
+    show(arguments.buttons, arguments.focusName);
+    for (const auto& next : arguments.next) show(next.buttons, next.focusName);
   }
   if (owner) {
     std::fputs(IsWindowEnabled(owner.get()) ? "owner=enabled" : "owner=disabled", stdout);
@@ -194,7 +202,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs(
         "usage: DialogHarness KIND BUTTONS FOCUSNAME MESSAGE [--wait-pointer] [--owner] "
         "[--inactive-owner] [--error-box] "
-        "[--terminate] [--next BUTTONS FOCUSNAME]...\n",
+        "[--terminate] [--results] [--next BUTTONS FOCUSNAME]...\n",
         stderr);
     return kUsageExitCode;
   }
