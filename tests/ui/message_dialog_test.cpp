@@ -368,6 +368,27 @@ TEST(MessageDialogTest, TabMovesTheFocusAndTheEmphasisTogether) {
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
 
+// The keyboard cues as Windows keeps them: the dialog asks for its access keys underlined and its
+// focus rectangle drawn before it is first shown, and nothing it does hides them again (a click,
+// a key). Wine draws both whatever it is asked, so the harness works the state out from what the
+// dialog asks of the platform by the documented rules.
+TEST(MessageDialogTest, KeyboardCuesAreAskedForBeforeTheDialogIsFirstShown) {
+  HarnessDialog dialog(Confirmation, kYesNo, L"NO", L"キーボード", L"--ui-state");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ExpectKeyboardCuesShown(dialog);
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  const RECT bounds = BoundsInParent(dialog.Buttons().at(1));
+  POINT off{bounds.left + Width(bounds) / 2, bounds.top - Height(bounds)};
+  ClientToScreen(dialog.Window(), &off);
+  PressAndSlide(dialog.Buttons().at(1), off);
+  dialog.Press({"Tab", "Esc"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
+  std::string output = dialog.Harness().Output();
+  std::erase(output, '\r');
+  EXPECT_EQ(output, "ui-state shown=0\nui-state closed=0\n")
+      << "2: access keys hidden, 1: focus rectangle hidden";
+}
+
 // The arrows do the same, each its way and round from one end to the other.
 TEST(MessageDialogTest, ArrowsMoveTheFocusAndTheEmphasisTogether) {
   HarnessDialog dialog(Confirmation, Bit(Abort) | Bit(Retry) | Bit(Ignore), L"Retry", L"矢印");
