@@ -87,6 +87,7 @@ DialogPlan PlanDialog(std::u16string_view message, DialogKind kind, DialogButton
 
   plan.initialFocus = InitialFocus(buttons, focusName);
   plan.copyText = DialogCopyText(plan.title, message, buttons);
+  plan.cues = InitialKeyboardCues();
   return plan;
 }
 

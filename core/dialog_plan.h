@@ -48,6 +48,7 @@ struct DialogPlan {
   PixelRect window;                              // frame included
   DialogButton initialFocus = DialogButton::OK;  // also carries the emphasis at first
   std::u16string copyText;                       // what Ctrl+C and Ctrl+Insert copy
+  KeyboardCues cues;                             // shown from the start
 };
 
 DialogPlan PlanDialog(std::u16string_view message, DialogKind kind, DialogButtons buttons,

@@ -160,8 +160,18 @@ DialogButton InitialFocus(DialogButtons buttons, std::u16string_view focusName) 
   return Has(buttons, fallback) || order.empty() ? fallback : order.front();
 }
 
+KeyboardCues InitialKeyboardCues() { return {true, true}; }
+
+std::optional<DialogKeyAction> ActionForCharacter(DialogButtons buttons, char16_t typed,
+                                                  KeyModifiers modifiers) {
+  if (modifiers.ctrl) return std::nullopt;
+  const auto button = AccessKeyButton(buttons, typed);
+  if (!button) return std::nullopt;
+  return DialogKeyAction{DialogKeyAction::Kind::Press, *button};
+}
+
 std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton focused,
-                                            DialogKey key, KeyModifiers modifiers) {
+                                            DialogKey key, KeyModifiers modifiers, bool repeated) {
   using Kind = DialogKeyAction::Kind;
   const bool released = !modifiers.shift && !modifiers.ctrl && !modifiers.alt;
   const auto press = [&](DialogButton b) -> std::optional<DialogKeyAction> {
@@ -186,13 +196,14 @@ std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton 
     case DialogKey::Insert:
       // With Alt too it is AltGr on many keyboards, which types a character.
       if (!modifiers.ctrl || modifiers.alt) return std::nullopt;
-      return DialogKeyAction{Kind::Copy, focused};
+      return DialogKeyAction{repeated ? Kind::Nothing : Kind::Copy, focused};
   }
   return std::nullopt;
 }
 
 bool CopyOrBeep(const ClipboardSteps& steps) {
   for (int tried = 1;; ++tried) {
+    if (steps.answered()) return false;
     if (steps.put()) return true;
     if (tried == kCopyTries) break;
     steps.pause(kCopyPauseMilliseconds);

@@ -74,6 +74,17 @@ std::optional<DialogButton> FocusButton(DialogButtons buttons, std::u16string_vi
 // The button whose access key is the letter (either case), if it is in the set.
 std::optional<DialogButton> AccessKeyButton(DialogButtons buttons, char16_t letter);
 
+// Whether the buttons' access keys are underlined and the focused button shows its focus
+// rectangle. The platform shows both or hides both until the keyboard is used; the dialog
+// underlines its access keys from the start, so it shows the focus rectangle from the start too,
+// as the platform's message boxes do for users who keep the underlines on.
+struct KeyboardCues {
+  bool accessKeys = true;
+  bool focusRectangle = true;
+  friend bool operator==(const KeyboardCues&, const KeyboardCues&) = default;
+};
+KeyboardCues InitialKeyboardCues();
+
 // The text of the default error box: "." appended when the message is not empty and the code of
 // its last character is greater than that of ".".
 std::u16string ErrorBoxText(std::u16string_view message);
@@ -92,8 +103,9 @@ struct KeyModifiers {
 };
 
 struct DialogKeyAction {
-  // Copy: the dialog's text to the clipboard, nothing else.
-  enum class Kind : std::uint8_t { Press, Focus, Copy } kind = Kind::Press;
+  // Copy: the dialog's text to the clipboard, nothing else. Nothing: the dialog's key, taken
+  // without effect.
+  enum class Kind : std::uint8_t { Press, Focus, Copy, Nothing } kind = Kind::Press;
   DialogButton button = DialogButton::OK;  // the button pressed or focused
   friend bool operator==(const DialogKeyAction&, const DialogKeyAction&) = default;
 };
@@ -104,8 +116,18 @@ DialogButton InitialFocus(DialogButtons buttons, std::u16string_view focusName);
 
 // What the dialog does with a key; none when the key is not the dialog's: it then goes on as
 // typed, so that a letter can still be an access key. A button outside the set is never pressed.
+// `repeated`: the key was already down, and this is the keyboard's auto-repeat. A held Ctrl+C
+// copies once: each copy may wait while another program holds the clipboard, and the repeats
+// that queue meanwhile would each wait again.
 std::optional<DialogKeyAction> ActionForKey(DialogButtons buttons, DialogButton focused,
-                                            DialogKey key, KeyModifiers modifiers);
+                                            DialogKey key, KeyModifiers modifiers,
+                                            bool repeated = false);
+
+// What a typed character does: a button's access key presses it, typed alone, with Shift or with
+// Alt (Alt+Y), as in the platform's message boxes. With Ctrl it is a control character or, with
+// Alt too, AltGr's character, never the letter's access key.
+std::optional<DialogKeyAction> ActionForCharacter(DialogButtons buttons, char16_t typed,
+                                                  KeyModifiers modifiers);
 
 // Ctrl+C while another program holds the clipboard open (a clipboard manager, a remote-desktop
 // helper) finds it closed. Such a hold lasts a moment, so the copy is tried again a few times over
@@ -117,12 +139,16 @@ inline constexpr int kCopyPauseMilliseconds = 100;
 // What the window code does for a copy, one step each.
 struct ClipboardSteps {
   std::function<bool()> put;  // one try; true once the text is on the clipboard
+  // Still answers what other programs send the dialog, so the dialog may get its answer meanwhile
+  // (a close or a click sent to it).
   std::function<void(int milliseconds)> pause;
-  std::function<void()> beep;  // the platform's default beep
+  std::function<void()> beep;      // the platform's default beep
+  std::function<bool()> answered;  // true once the dialog has its answer
 };
 
 // Puts the text on the clipboard, trying again while it fails, and beeps if it never got there.
-// True when it got there.
+// Once the dialog has its answer the copy stops without a beep: the user has moved on, and a beep
+// after the dialog has gone would tell of nothing they can see. True when the text got there.
 bool CopyOrBeep(const ClipboardSteps& steps);
 
 // The application-wide mouse pointer. A modal dialog shows the arrow and, when it closes, brings

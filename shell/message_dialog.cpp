@@ -190,6 +190,7 @@ class TMessageForm {
   void CreateIcon(HICON icon, const PixelRect& bounds);
   void CreateMessageText(const std::u16string& message, const PixelRect& bounds);
   void CreateButtons();
+  void ShowKeyboardCues(const KeyboardCues& cues);
   HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style,
                    const PixelRect& bounds, int id);
 
@@ -222,8 +223,18 @@ TMessageForm::TMessageForm(const std::u16string& message, DialogKind kind, Dialo
   if (const HICON icon = StockIcon(plan_.icon)) CreateIcon(icon, plan_.iconBounds);
   CreateMessageText(plan_.message, plan_.messageBounds);
   CreateButtons();
-  // Access keys are underlined from the start, not only once Alt has been pressed.
-  SendMessageW(window_.get(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+  ShowKeyboardCues(plan_.cues);
+}
+
+// On the dialog and every control in it, whatever state each was created with.
+void TMessageForm::ShowKeyboardCues(const KeyboardCues& cues) {
+  const WORD accel = UISF_HIDEACCEL;
+  const WORD focus = UISF_HIDEFOCUS;
+  const WORD shown =
+      static_cast<WORD>((cues.accessKeys ? accel : 0) | (cues.focusRectangle ? focus : 0));
+  const WORD hidden = static_cast<WORD>((accel | focus) & ~shown);
+  if (shown != 0) SendMessageW(window_.get(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, shown), 0);
+  if (hidden != 0) SendMessageW(window_.get(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, hidden), 0);
 }
 
 void TMessageForm::CreateFormWindow() {
@@ -312,16 +323,20 @@ bool TMessageForm::HandleDialogKey(const MSG& message) {
     case WM_KEYDOWN: {
       const auto key = DialogKeyOf(message.wParam);
       if (!key) return false;
-      const auto action = ActionForKey(buttons_, focused_, *key, CurrentModifiers());
+      // Bit 30: the key was down before, so this is the keyboard's auto-repeat.
+      const bool repeated = (message.lParam & (1 << 30)) != 0;
+      const auto action = ActionForKey(buttons_, focused_, *key, CurrentModifiers(), repeated);
       if (!action) return false;
       CarryOut(*action);
       return true;
     }
     case WM_CHAR:
     case WM_SYSCHAR: {
-      const auto button = AccessKeyButton(buttons_, static_cast<char16_t>(message.wParam));
-      if (!button) return false;
-      Press(*button);
+      // Alt+letter comes as WM_SYSCHAR; unanswered, it would go on to the system menu and beep.
+      const auto action =
+          ActionForCharacter(buttons_, static_cast<char16_t>(message.wParam), CurrentModifiers());
+      if (!action) return false;
+      CarryOut(*action);
       return true;
     }
     default:
@@ -340,6 +355,8 @@ void TMessageForm::CarryOut(DialogKeyAction action) {
     case DialogKeyAction::Kind::Copy:
       CopyToClipboard();
       break;
+    case DialogKeyAction::Kind::Nothing:
+      break;
   }
 }
 
@@ -347,7 +364,8 @@ void TMessageForm::Press(DialogButton button) { modalResult_ = InfoOf(button).re
 
 void TMessageForm::CopyToClipboard() const {
   CopyOrBeep({[this] { return PutTextOnClipboard(window_.get(), plan_.copyText); },
-              PauseAnsweringSentMessages, [] { MessageBeep(MB_OK); }});
+              PauseAnsweringSentMessages, [] { MessageBeep(MB_OK); },
+              [this] { return modalResult_ != mrNone; }});
 }
 
 void TMessageForm::MoveFocusTo(DialogButton button) {

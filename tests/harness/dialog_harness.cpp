@@ -1,7 +1,8 @@
 // DialogHarness.exe: opens one message dialog of the program for the UI tests; never shipped.
 //
 //   DialogHarness.exe KIND BUTTONS FOCUSNAME MESSAGE [--wait-pointer] [--owner]
-//                     [--inactive-owner] [--error-box] [--terminate] [--next BUTTONS FOCUSNAME]...
+//                     [--inactive-owner] [--error-box] [--terminate] [--results] [--ui-state]
+//                     [--next BUTTONS FOCUSNAME]...
 //
 //   KIND        0 Warning, 1 Error, 2 Information, 3 Confirmation, 4 Custom
 //   BUTTONS     the button set as a decimal number, bit n for the button of value n
@@ -19,6 +20,11 @@
 //   --error-box shows the default error box with MESSAGE instead of a dialog
 //   --terminate installs the program's last resort and calls std::terminate instead of opening
 //               a dialog, to show how the program ends when a failure escapes everything
+//   --results   after each dialog has closed, prints "result=N" (its ModalResult) on stdout
+//   --ui-state  prints "ui-state shown=N" when each dialog is shown and "ui-state closed=N" when it
+//               is hidden: its keyboard cues (UISF_HIDEACCEL 2, UISF_HIDEFOCUS 1, or'ed over the
+//               dialog and its controls) as the documented rules make them from what the dialog
+//               asks of the platform (see UiStateModel)
 //   --next      after the dialog has closed, opens another of the same kind and message with these
 //               buttons and focus name; repeated, one after the other in one process, so that a
 //               table of cases costs one process start
@@ -29,6 +35,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <exception>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +62,8 @@ struct Arguments {
   bool inactiveOwner = false;
   bool errorBox = false;
   bool terminate = false;
+  bool results = false;
+  bool uiState = false;
   struct Next {
     tavora::DialogButtons buttons;
     std::u16string focusName;
@@ -117,6 +127,10 @@ bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
       arguments.errorBox = true;
     } else if (option == L"--terminate") {
       arguments.terminate = true;
+    } else if (option == L"--results") {
+      arguments.results = true;
+    } else if (option == L"--ui-state") {
+      arguments.uiState = true;
     } else if (option == L"--next" && i + 2 < argc) {
       if (!ParseNumber(argv[i + 1], 0xFFFF, buttons)) return false;
       arguments.next.push_back(
@@ -128,6 +142,87 @@ bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
   }
   return true;
 }
+
+// The keyboard cues of the dialog as Windows keeps them, worked out from the messages that reach
+// its windows, since Wine draws every cue whatever it is asked (WM_QUERYUISTATE there stays 0). The
+// documented rules: a window starts with every cue shown; WM_UPDATEUISTATE sets or clears flags
+// of a window and of every window in it; WM_CHANGEUISTATE does so from the top-level window;
+// UIS_INITIALIZE follows the last input, which in the program is the mouse click on 実行, so it
+// hides both cues.
+class UiStateModel {
+ public:
+  UiStateModel() : hook_(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())) {}
+  ~UiStateModel() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  }
+  UiStateModel(const UiStateModel&) = delete;
+  UiStateModel& operator=(const UiStateModel&) = delete;
+
+ private:
+  static std::map<HWND, WORD>& States() {
+    static std::map<HWND, WORD> states;
+    return states;
+  }
+
+  static BOOL CALLBACK ApplyTo(HWND window, LPARAM wParam) noexcept {
+    constexpr WORD kCues = UISF_HIDEACCEL | UISF_HIDEFOCUS;
+    WORD& state = States()[window];
+    const WORD flags = HIWORD(wParam) & kCues;
+    switch (LOWORD(wParam)) {
+      case UIS_SET:
+        state |= flags;
+        break;
+      case UIS_CLEAR:
+        state &= static_cast<WORD>(~flags);
+        break;
+      case UIS_INITIALIZE:
+        state |= kCues;
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }
+
+  static void Apply(HWND window, WPARAM wParam) {
+    ApplyTo(window, static_cast<LPARAM>(wParam));
+    EnumChildWindows(window, ApplyTo, static_cast<LPARAM>(wParam));
+  }
+
+  static BOOL CALLBACK Gather(HWND window, LPARAM cues) noexcept {
+    *reinterpret_cast<WORD*>(cues) |= States()[window];
+    return TRUE;
+  }
+
+  static void Print(const char* moment, HWND form) {
+    WORD cues = States()[form];
+    EnumChildWindows(form, Gather, reinterpret_cast<LPARAM>(&cues));
+    std::printf("ui-state %s=%u\n", moment, static_cast<unsigned>(cues));
+    std::fflush(stdout);
+  }
+
+  static bool IsMessageForm(HWND window) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    return std::wstring_view(name) == L"TMessageForm";
+  }
+
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) noexcept {
+    if (code == HC_ACTION) {
+      const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+      if (sent.message == WM_UPDATEUISTATE) {
+        Apply(sent.hwnd, sent.wParam);
+      } else if (sent.message == WM_CHANGEUISTATE) {
+        Apply(GetAncestor(sent.hwnd, GA_ROOT), sent.wParam);
+      } else if (sent.message == WM_SHOWWINDOW && IsMessageForm(sent.hwnd)) {
+        Print(sent.wParam ? "shown" : "closed", sent.hwnd);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  HHOOK hook_;
+};
 
 // A plain main-like window, shown and, unless asked otherwise, active, so that the dialog has a
 // visible owner to disable.
@@ -163,15 +258,20 @@ int RunDialog(const Arguments& arguments) {
   const tavora::MainWindowRegistration mainWindow(owner.get());
   if (arguments.waitPointer) tavora::SetAppPointer(tavora::PointerShape::Wait);
   tavora::ModalResult result = 0;
+  std::optional<UiStateModel> uiState;
+  if (arguments.uiState) uiState.emplace();
   if (arguments.errorBox) {
     tavora::ShowErrorBox(arguments.message);
   } else {
-    result = tavora::ShowMessageDialog(arguments.message, arguments.kind, arguments.buttons,
-                                       arguments.focusName);
-    for (const auto& next : arguments.next) {
-      result = tavora::ShowMessageDialog(arguments.message, arguments.kind, next.buttons,
-                                         next.focusName);
-    }
+    const auto show = [&](tavora::DialogButtons buttons, const std::u16string& focusName) {
+      result = tavora::ShowMessageDialog(arguments.message, arguments.kind, buttons, focusName);
+      if (arguments.results) {
+        std::printf("result=%u\n", static_cast<unsigned>(result));
+        std::fflush(stdout);
+      }
+    };
+    show(arguments.buttons, arguments.focusName);
+    for (const auto& next : arguments.next) show(next.buttons, next.focusName);
   }
   if (owner) {
     std::fputs(IsWindowEnabled(owner.get()) ? "owner=enabled" : "owner=disabled", stdout);
@@ -194,7 +294,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs(
         "usage: DialogHarness KIND BUTTONS FOCUSNAME MESSAGE [--wait-pointer] [--owner] "
         "[--inactive-owner] [--error-box] "
-        "[--terminate] [--next BUTTONS FOCUSNAME]...\n",
+        "[--terminate] [--results] [--ui-state] [--next BUTTONS FOCUSNAME]...\n",
         stderr);
     return kUsageExitCode;
   }

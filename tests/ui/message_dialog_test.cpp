@@ -40,6 +40,9 @@ constexpr DWORD mrIgnore = 5;
 constexpr DWORD mrNo = 7;
 constexpr DWORD mrClose = 8;
 
+// How often Ctrl+C tries the clipboard before it gives up with a beep.
+constexpr int kCopyTries = 5;
+
 // A dialog opened by the harness: its process and its window once it is shown with a focused
 // button. The harness ends when the dialog closes, with the dialog's result as its exit code.
 class HarnessDialog {
@@ -128,6 +131,22 @@ std::vector<std::string> Captions(const std::vector<HWND>& buttons) {
   return captions;
 }
 
+// The dialog and each button keep the keyboard cues shown: the access keys underlined and the
+// focus rectangle drawn (WM_QUERYUISTATE without UISF_HIDEACCEL and UISF_HIDEFOCUS), as the
+// platform's message boxes have them for users who keep the underlines on.
+void ExpectKeyboardCuesShown(const HarnessDialog& dialog) {
+  std::vector<HWND> windows = dialog.Buttons();
+  windows.insert(windows.begin(), dialog.Window());
+  for (HWND window : windows) {
+    DWORD_PTR state = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYUISTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &state), 0)
+        << Text(window) << " did not answer";
+    EXPECT_EQ(state & (UISF_HIDEACCEL | UISF_HIDEFOCUS), 0u)
+        << Text(window) << ": " << ((state & UISF_HIDEACCEL) ? "access keys hidden " : "")
+        << ((state & UISF_HIDEFOCUS) ? "focus rectangle hidden" : "");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The three combinations that the system shows, as the user sees them.
 
@@ -158,6 +177,7 @@ TEST_P(MessageDialogCombinationTest, LooksAndStartsAsTheUserMeetsIt) {
   EXPECT_EQ(Captions(dialog.Buttons()), c.captions);
   EXPECT_EQ(dialog.FocusedCaption(), c.focused);
   EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{c.focused});
+  ExpectKeyboardCuesShown(dialog);
 
   const DWORD style = Style(window);
   EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
@@ -348,6 +368,27 @@ TEST(MessageDialogTest, TabMovesTheFocusAndTheEmphasisTogether) {
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
 
+// The keyboard cues as Windows keeps them: the dialog asks for its access keys underlined and its
+// focus rectangle drawn before it is first shown, and nothing it does hides them again (a click,
+// a key). Wine draws both whatever it is asked, so the harness works the state out from what the
+// dialog asks of the platform by the documented rules.
+TEST(MessageDialogTest, KeyboardCuesAreAskedForBeforeTheDialogIsFirstShown) {
+  HarnessDialog dialog(Confirmation, kYesNo, L"NO", L"キーボード", L"--ui-state");
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ExpectKeyboardCuesShown(dialog);
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  const RECT bounds = BoundsInParent(dialog.Buttons().at(1));
+  POINT off{bounds.left + Width(bounds) / 2, bounds.top - Height(bounds)};
+  ClientToScreen(dialog.Window(), &off);
+  PressAndSlide(dialog.Buttons().at(1), off);
+  dialog.Press({"Tab", "Esc"});
+  EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
+  std::string output = dialog.Harness().Output();
+  std::erase(output, '\r');
+  EXPECT_EQ(output, "ui-state shown=0\nui-state closed=0\n")
+      << "2: access keys hidden, 1: focus rectangle hidden";
+}
+
 // The arrows do the same, each its way and round from one end to the other.
 TEST(MessageDialogTest, ArrowsMoveTheFocusAndTheEmphasisTogether) {
   HarnessDialog dialog(Confirmation, Bit(Abort) | Bit(Retry) | Bit(Ignore), L"Retry", L"矢印");
@@ -383,6 +424,7 @@ TEST(MessageDialogTest, AMousePressThatSlidesOffMovesTheFocusAndTheEnterTarget) 
   EXPECT_TRUE(WaitUntil([&] { return dialog.FocusedCaption() == kCaptions[No]; }, 10s));
   EXPECT_EQ(Captions(dialog.Emphasized()), std::vector<std::string>{kCaptions[No]});
   ASSERT_TRUE(dialog.Harness().Running()) << "the slide-off pressed a button";
+  ExpectKeyboardCuesShown(dialog);  // the mouse does not hide them
   dialog.Press({"Enter"});
   EXPECT_EQ(dialog.Harness().WaitForExit(), mrNo);
 }
@@ -458,6 +500,23 @@ INSTANTIATE_TEST_SUITE_P(
         ConfirmationCase("TabCtrlEnterThenEsc", {"Tab", "Ctrl+Enter", "Esc"}, mrNo),
         ConfirmationCase("TabShiftEnterThenEsc", {"Tab", "Shift+Enter", "Esc"}, mrNo),
         ConfirmationCase("TabShiftEscThenEnter", {"Tab", "Shift+Esc", "Enter"}, mrYes),
+        // Enter with a modifier presses nothing, whichever button has the focus.
+        InformationCase("ShiftEnterThenAltF4", {"Shift+Enter", "Alt+F4"}, mrCancel),
+        ErrorCase("CtrlEnterThenCloseBox", {"Ctrl+Enter", "CloseBox"}, mrCancel),
+        ErrorCase("ShiftEnterThenCloseBox", {"Shift+Enter", "CloseBox"}, mrCancel),
+        ConfirmationCase("CtrlEnterThenY", {"Ctrl+Enter", "Y"}, mrYes),
+        ConfirmationCase("ShiftEnterThenY", {"Shift+Enter", "Y"}, mrYes),
+        ConfirmationCase("CtrlShiftEnterThenY", {"Ctrl+Shift+Enter", "Y"}, mrYes),
+        ConfirmationCase("AltEnterThenY", {"Alt+Enter", "Y"}, mrYes),
+        // An access key with Alt, as in the platform's message boxes (Alt+Shift types it
+        // upper-case); Alt with a letter that is no access key presses nothing.
+        ConfirmationCase("AltY", {"Alt+y"}, mrYes), ConfirmationCase("AltN", {"Alt+n"}, mrNo),
+        ConfirmationCase("AltShiftY", {"Alt+Y"}, mrYes),
+        ConfirmationCase("AltShiftN", {"Alt+N"}, mrNo),
+        ConfirmationCase("TabThenAltN", {"Tab", "Alt+n"}, mrNo),
+        ConfirmationCase("AltXThenY", {"Alt+x", "Y"}, mrYes),
+        InformationCase("AltOThenCloseBox", {"Alt+o", "CloseBox"}, mrCancel),
+        ErrorCase("AltKThenCloseBox", {"Alt+k", "CloseBox"}, mrCancel),
         // Copying presses nothing and moves nothing; Ctrl with another letter does nothing.
         InformationCase("CtrlCThenCloseBox", {"Ctrl+c", "CloseBox"}, mrCancel),
         InformationCase("CtrlInsertThenCloseBox", {"Ctrl+Insert", "CloseBox"}, mrCancel),
@@ -501,6 +560,66 @@ INSTANTIATE_TEST_SUITE_P(
         AbortRetryIgnoreCase(L"Ignore", "TabThenEnter", {"Tab", "Enter"}, mrAbort),
         AbortRetryIgnoreCase(L"Abort", "ShiftTabThenEnter", {"Shift+Tab", "Enter"}, mrIgnore)),
     CaseName());
+
+// Every button's access key, in every kind: alone, with Shift and with Alt. Each button stands
+// beside OK, which Enter, Esc and a key that presses nothing would answer. One harness per kind
+// opens the dialogs one after the other and prints each result. (Help answers nothing and stays
+// open, so it is left to the unit table.)
+struct AccessKeyKind {
+  const char* name;
+  Kind kind;
+  friend void PrintTo(const AccessKeyKind& c, std::ostream* out) { *out << c.name; }
+};
+
+class MessageDialogAccessKeyTest : public testing::TestWithParam<AccessKeyKind> {};
+
+TEST_P(MessageDialogAccessKeyTest, EveryButtonAnswersItsAccessKeyAloneWithShiftAndWithAlt) {
+  struct Step {
+    Button button;
+    std::string_view key;
+    DWORD result;
+  };
+  const Step steps[] = {
+      {Yes, "y", mrYes},       {Yes, "Y", mrYes},       {Yes, "Alt+y", mrYes},
+      {No, "n", mrNo},         {No, "N", mrNo},         {No, "Alt+n", mrNo},
+      {Abort, "a", mrAbort},   {Abort, "A", mrAbort},   {Abort, "Alt+a", mrAbort},
+      {Retry, "r", mrRetry},   {Retry, "R", mrRetry},   {Retry, "Alt+r", mrRetry},
+      {Ignore, "i", mrIgnore}, {Ignore, "I", mrIgnore}, {Ignore, "Alt+i", mrIgnore},
+      {All, "a", 12},          {All, "A", 12},          {All, "Alt+a", 12},
+      {NoToAll, "o", 13},      {NoToAll, "O", 13},      {NoToAll, "Alt+o", 13},
+      {YesToAll, "a", 14},     {YesToAll, "A", 14},     {YesToAll, "Alt+a", 14},
+      {Close, "c", mrClose},   {Close, "C", mrClose},   {Close, "Alt+c", mrClose},
+      {Yes, "Alt+Y", mrYes},   {No, "Alt+N", mrNo},     {Close, "Alt+C", mrClose},
+  };
+  std::wstring next = L"--results";
+  for (std::size_t i = 1; i < std::size(steps); ++i) {
+    next += L" --next " + std::to_wstring(Bit(steps[i].button) | kOk) + L" \"\"";
+  }
+  HarnessDialog dialog(GetParam().kind, Bit(steps[0].button) | kOk, L"", L"アクセスキー", next);
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(std::string(steps[i].key) + " on " + kCaptions[steps[i].button]);
+    if (i > 0) {
+      ASSERT_TRUE(dialog.Next()) << "the next dialog did not appear; the key answered nothing";
+    }
+    ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+    ASSERT_TRUE(BringToFront(dialog.Window()));
+    dialog.Press({steps[i].key});
+    expected += "result=" + std::to_string(steps[i].result) + "\n";
+  }
+  EXPECT_EQ(dialog.Harness().WaitForExit(), steps[std::size(steps) - 1].result);
+  std::string output = dialog.Harness().Output();
+  std::erase(output, '\r');
+  EXPECT_EQ(output, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MessageDialogAccessKeyTest,
+                         testing::Values(AccessKeyKind{"Warning", Warning},
+                                         AccessKeyKind{"Error", Error},
+                                         AccessKeyKind{"Information", Information},
+                                         AccessKeyKind{"Confirmation", Confirmation},
+                                         AccessKeyKind{"Custom", Custom}),
+                         CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Copying: Ctrl+C or Ctrl+Insert puts the dialog on the clipboard as the platform's message boxes
@@ -663,6 +782,79 @@ TEST(MessageDialogTest, CopyingWhileAnotherProgramHoldsTheClipboardForAMomentCop
     dialog.Press({"Enter"});
     EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
   }
+}
+
+// The dialog gets its answer while Ctrl+C waits for the clipboard: a close, or a click on a
+// button, sent to it (as another program, or an accessibility tool, sends them; the wait answers
+// sent messages). The copy stops trying at once and nothing beeps afterwards.
+TEST(MessageDialogTest, AnAnswerWhileTheCopyWaitsStopsItWithoutABeep) {
+  struct Case {
+    const char* name;
+    bool click;
+    DWORD result;
+  };
+  for (const auto& c : {Case{"a sent close", false, mrCancel}, Case{"a sent click", true, mrYes}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ClearClipboard());
+    CallLog log;
+    HarnessDialog dialog(Confirmation, kYesNo, L"NO", L"クリップボード", {}, &log);
+    ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+    ASSERT_TRUE(BringToFront(dialog.Window()));
+    const std::size_t opened = log.Calls().size();
+    const HeldClipboard held;
+    ASSERT_TRUE(held.Held());
+    dialog.Press({"Ctrl+c"});
+    ASSERT_TRUE(WaitUntil([&] { return CopyCallsSince(log, opened).failedOpens > 0; }, 10s))
+        << "the dialog did not try to copy";
+    // While the copy waits for its second try.
+    const HWND target = c.click ? dialog.Buttons().at(0) : dialog.Window();
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(target, c.click ? BM_CLICK : WM_CLOSE, 0, 0, SMTO_NORMAL, 10000,
+                                  &answer),
+              0)
+        << "the dialog did not take the message";
+    EXPECT_EQ(dialog.Harness().WaitForExit(), c.result);
+    const CopyCalls made = CopyCallsSince(log, opened);
+    EXPECT_TRUE(made.beeps.empty()) << "a beep after the dialog had its answer\n"
+                                    << ListCalls(log.Calls());
+    EXPECT_LT(made.opens, kCopyTries) << "the copy went on trying after the answer";
+  }
+}
+
+// A held Ctrl+C repeats with the keyboard's auto-repeat, each repeat a key-down without a key-up.
+// While another program holds the clipboard, the dialog waits once and beeps once, not once per
+// repeat (which, queued behind the wait, would keep it deaf for seconds).
+TEST(MessageDialogTest, AHeldCtrlCWaitsAndBeepsOnceWhileTheClipboardIsHeld) {
+  ASSERT_TRUE(ClearClipboard());
+  CallLog log;
+  HarnessDialog dialog(Error, kOk, L"OK", L"クリップボード", {}, &log);
+  ASSERT_NE(dialog.Window(), nullptr) << "no dialog appeared";
+  ASSERT_TRUE(BringToFront(dialog.Window()));
+  const std::size_t opened = log.Calls().size();
+  {
+    const HeldClipboard held;
+    ASSERT_TRUE(held.Held());
+    const auto key = [](WORD virtualKey, bool up) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = virtualKey;
+      input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+      input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      return input;
+    };
+    std::vector<INPUT> strokes = {key(VK_CONTROL, false)};
+    for (int i = 0; i < 8; ++i) strokes.push_back(key('C', false));
+    strokes.push_back(key('C', true));
+    strokes.push_back(key(VK_CONTROL, true));
+    const auto count = static_cast<UINT>(strokes.size());
+    ASSERT_EQ(SendInput(count, strokes.data(), sizeof(INPUT)), count);
+    // Enter comes after every repeat, so the dialog has taken them all when it answers.
+    dialog.Press({"Enter"});
+    EXPECT_EQ(dialog.Harness().WaitForExit(), mrOk);
+  }
+  const CopyCalls made = CopyCallsSince(log, opened);
+  EXPECT_EQ(made.opens, kCopyTries) << "not one copy of five tries\n" << ListCalls(log.Calls());
+  EXPECT_EQ(made.beeps, std::vector<UINT64>{MB_OK}) << "not one default beep";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,6 +98,8 @@ TEST(DialogPlanning, OneCallPlansTheWholeDialog) {
 
   EXPECT_EQ(plan.initialFocus, DialogButton::No);
   EXPECT_EQ(plan.copyText, DialogCopyText(u"確認", message, mbYesNo));
+  // The access keys underlined and the focus rectangle shown before any key is pressed.
+  EXPECT_EQ(plan.cues, (KeyboardCues{true, true}));
 }
 
 TEST(DialogPlanning, ACustomDialogHasTheProgramsTitleAndNoIcon) {

@@ -296,6 +296,89 @@ TEST(DialogShell, Keys) {
   }
 }
 
+// A held key repeats. Ctrl+C copies once however long it is held; the other keys act on every
+// repeat, as the platform's dialogs do (a held Tab walks round the buttons).
+TEST(DialogShell, AHeldCopyKeyCopiesOnce) {
+  using Kind = DialogKeyAction::Kind;
+  constexpr KeyModifiers ctrl{false, true, false};
+  struct Case {
+    DialogKey key;
+    KeyModifiers modifiers;
+    std::optional<DialogKeyAction> first, repeat;
+  };
+  const Case cases[] = {
+      {DialogKey::C, ctrl, DialogKeyAction{Kind::Copy, DialogButton::No},
+       DialogKeyAction{Kind::Nothing, DialogButton::No}},
+      {DialogKey::Insert, ctrl, DialogKeyAction{Kind::Copy, DialogButton::No},
+       DialogKeyAction{Kind::Nothing, DialogButton::No}},
+      {DialogKey::C, {}, std::nullopt, std::nullopt},  // still an access key when held
+      {DialogKey::Tab,
+       {},
+       DialogKeyAction{Kind::Focus, DialogButton::Yes},
+       DialogKeyAction{Kind::Focus, DialogButton::Yes}},
+      {DialogKey::Enter,
+       {},
+       DialogKeyAction{Kind::Press, DialogButton::No},
+       DialogKeyAction{Kind::Press, DialogButton::No}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ActionForKey(mbYesNo, DialogButton::No, c.key, c.modifiers, false) == c.first)
+        << "key " << int(c.key);
+    EXPECT_TRUE(ActionForKey(mbYesNo, DialogButton::No, c.key, c.modifiers, true) == c.repeat)
+        << "key " << int(c.key) << ", repeated";
+  }
+}
+
+// An access key presses its button typed alone, with Shift and with Alt, as in the platform's
+// message boxes; with Ctrl (a control character, or AltGr's) never.
+TEST(DialogShell, AccessKeysAloneWithShiftAndWithAlt) {
+  using B = DialogButton;
+  constexpr KeyModifiers none{};
+  constexpr KeyModifiers shift{true, false, false};
+  constexpr KeyModifiers alt{false, false, true};
+  constexpr KeyModifiers altShift{true, false, true};
+  constexpr KeyModifiers ctrl{false, true, false};
+  constexpr KeyModifiers ctrlAlt{false, true, true};
+  const DialogButtons abortRetryIgnore = Set({B::Abort, B::Retry, B::Ignore});
+  const DialogButtons toAll = Set({B::All, B::NoToAll, B::YesToAll});
+  struct Case {
+    DialogButtons buttons;
+    char16_t typed;
+    KeyModifiers modifiers;
+    std::optional<B> pressed;
+  };
+  const Case cases[] = {
+      {mbYesNo, u'y', none, B::Yes},
+      {mbYesNo, u'Y', shift, B::Yes},
+      {mbYesNo, u'y', alt, B::Yes},
+      {mbYesNo, u'Y', altShift, B::Yes},
+      {mbYesNo, u'n', alt, B::No},
+      {mbYesNo, u'N', altShift, B::No},
+      {mbYesNo, u'y', ctrl, std::nullopt},
+      {mbYesNo, u'y', ctrlAlt, std::nullopt},
+      {mbYesNo, u'c', alt, std::nullopt},  // no button of the set has it
+      {mbOK, u'o', alt, std::nullopt},     // "OK" has no access key
+      {abortRetryIgnore, u'a', alt, B::Abort},
+      {abortRetryIgnore, u'r', alt, B::Retry},
+      {abortRetryIgnore, u'I', altShift, B::Ignore},
+      // Three buttons share A: the first of them in the set has it.
+      {toAll, u'a', alt, B::All},
+      {Set({B::YesToAll, B::OK}), u'a', alt, B::YesToAll},
+      {toAll, u'o', alt, B::NoToAll},
+      {Set({B::Help, B::Close}), u'h', alt, B::Help},
+      {Set({B::OK, B::Close}), u'C', altShift, B::Close},
+  };
+  for (const auto& c : cases) {
+    const auto action = ActionForCharacter(c.buttons, c.typed, c.modifiers);
+    const auto expected =
+        c.pressed ? std::optional(DialogKeyAction{DialogKeyAction::Kind::Press, *c.pressed})
+                  : std::nullopt;
+    EXPECT_TRUE(action == expected)
+        << "set " << c.buttons << " typed " << char(c.typed) << " shift " << c.modifiers.shift
+        << " ctrl " << c.modifiers.ctrl << " alt " << c.modifiers.alt;
+  }
+}
+
 // Another program holds the clipboard for the first tries, or throughout. The copy tries again
 // over less than half a second and beeps only when no try got through.
 TEST(DialogShell, CopyTriesAgainWhileTheClipboardIsHeldAndBeepsWhenNothingWasCopied) {
@@ -324,9 +407,39 @@ TEST(DialogShell, CopyTriesAgainWhileTheClipboardIsHeldAndBeepsWhenNothingWasCop
            return ++tried > c.heldTries;
          },
          [&](int milliseconds) { steps.push_back("pause " + std::to_string(milliseconds)); },
-         [&] { steps.push_back("beep"); }});
+         [&] { steps.push_back("beep"); }, [] { return false; }});
     EXPECT_EQ(steps, c.steps) << "held for " << c.heldTries << " tries";
     EXPECT_EQ(copied, c.copied) << "held for " << c.heldTries << " tries";
+  }
+}
+
+// The dialog gets its answer while the copy waits (a close or a click sent to it, which the pause
+// answers): the copy stops at once, and nothing beeps after the dialog has gone.
+TEST(DialogShell, CopyStopsWithoutABeepOnceTheDialogHasItsAnswer) {
+  struct Case {
+    int answeredAfterPauses;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {0, {}},  // answered before the copy began
+      {1, {"put", "pause 100"}},
+      {4, {"put", "pause 100", "put", "pause 100", "put", "pause 100", "put", "pause 100"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> steps;
+    int pauses = 0;
+    const bool copied = CopyOrBeep({[&] {
+                                      steps.push_back("put");
+                                      return false;  // held throughout
+                                    },
+                                    [&](int milliseconds) {
+                                      steps.push_back("pause " + std::to_string(milliseconds));
+                                      ++pauses;
+                                    },
+                                    [&] { steps.push_back("beep"); },
+                                    [&] { return pauses >= c.answeredAfterPauses; }});
+    EXPECT_EQ(steps, c.steps) << "answered after " << c.answeredAfterPauses << " pauses";
+    EXPECT_FALSE(copied);
   }
 }
 
