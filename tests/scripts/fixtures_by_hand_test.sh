@@ -5,6 +5,9 @@
 # statement into $TAVORA_PGLOG and `off` stops it; `down` stops the server and removes the folder.
 #   fixtures_by_hand_test.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../fixtures/common.sh"
+# As typed in a new shell: nothing of the caller's own fixtures (scripts/test runs this beside
+# its Wine) may count as Wine that up started.
+unset WINEPREFIX WINEARCH WINE WINESERVER
 
 up_out=$("$FIXTURES/up" pg odbc 2>"$WORK/up.log") || { cat "$WORK/up.log" >&2; fail "up pg odbc failed"; finish; }
 [[ -f $up_out ]] || { fail "up pg odbc printed '$up_out', not a file to source"; finish; }

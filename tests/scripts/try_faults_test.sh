@@ -25,8 +25,14 @@ p=$work/project
 mkdir -p "$p/scripts/fixtures" "$p/tests/faults"
 cp "$repo/scripts/try-faults" "$p/scripts/"
 printf '#!/bin/bash\necho setup >>"%s/log"\n' "$work" >"$p/scripts/setup"
-printf 'fx_up() { echo fx_up >>"%s/log"; }\nfx_down() { echo fx_down >>"%s/log"; }\n' \
-    "$work" "$work" >"$p/scripts/fixtures/lib.sh"
+# The fixtures as try-faults starts them: a folder, the watcher, then up in a session of its own.
+cat >"$p/scripts/fixtures/lib.sh" <<LIB
+fx_ensure_dir() { TAVORA_FIXTURE_DIR=\$(mktemp -d "$work/tmp/fixture.XXXXXX"); : >"\$TAVORA_FIXTURE_DIR/env.sh"; }
+fx_guard() { echo fx_guard >>"$work/log"; }
+fx_session() { "\$@" & }
+fx_down() { echo fx_down >>"$work/log"; rm -rf "\$TAVORA_FIXTURE_DIR"; }
+LIB
+printf '#!/bin/bash\necho fx_up >>"%s/log"\n' "$work" >"$p/scripts/fixtures/up"
 printf 'int answer() { return 42; }\nint twice() { return 2; }\nint twice() { return 2; }\n' \
     >"$p/code.cpp"
 cp "$p/code.cpp" "$work/code.orig"
