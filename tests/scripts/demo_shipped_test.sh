@@ -18,11 +18,7 @@ mkdir -m 755 "$work/tmp" "$work/shims"
 watcher=
 trap '[[ -z $watcher ]] || kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 real_cmake=$(command -v cmake)
 cat >"$work/shims/cmake" <<SHIM
@@ -107,24 +103,6 @@ grep -qE 'tmp_user_file_select +select_44, width_44, select_45, width_45, select
 grep -qE 'tmp_user_file_data +value_44, value_45, value_46$' <<<"$after" ||
     fail "the columns added to tmp_user_file_data are not shown"
 
-# Stopped and removed: its fixture folder, and every process that names it, within seconds.
-# (The pattern's brackets keep grep from finding its own command line.)
-for _ in $(seq 20); do
-    left=$(grep -ls -- "$work/tm[p]/" /proc/[0-9]*/cmdline /proc/[0-9]*/environ | cut -d/ -f3 | sort -u | grep -vx "$$" || true)
-    [[ -z $left && -z $(ls -d "$work"/tmp/tavora-fixture.* 2>/dev/null) ]] && break
-    sleep 0.5
-done
-[[ -z $(ls -d "$work"/tmp/tavora-fixture.* 2>/dev/null) ]] || fail "left behind: $(ls -A "$work/tmp")"
-if [[ -n $left ]]; then
-    fail "left running: $(for pid in $left; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-80; echo; done)"
-    for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
-fi
-# Nothing else either, Wine's server folder (wine-XXXXXX) included.
-others=$(find "$work/tmp" -mindepth 1 -maxdepth 1 ! -name 'tavora-fixture.*' -printf '%f ')
-[[ -z $others ]] || fail "left behind: $others"
-
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+# Stopped and removed: its fixture folder, every process that names it, and all else.
+expect_nothing_left "$work/tmp"
+end_checks

@@ -14,11 +14,7 @@ chmod 755 "$work"
 mkdir -m 755 "$work/tmp"
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 docs_state() { (cd "$repo/docs" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
 docs_state >"$work/docs-before"
@@ -56,24 +52,6 @@ done
     fail "the folder holds other than the four pictures: $(ls "$work/pictures")"
 docs_state | diff -u "$work/docs-before" - >&2 || fail "docs/ changed although --out named another folder"
 
-# Stopped and removed: its fixture folder, and every process that names it, within seconds.
-# (The pattern's brackets keep grep from finding its own command line.)
-for _ in $(seq 20); do
-    left=$(grep -ls -- "$work/tm[p]/" /proc/[0-9]*/cmdline /proc/[0-9]*/environ | cut -d/ -f3 | sort -u | grep -vx "$$" || true)
-    [[ -z $left && -z $(ls -d "$work"/tmp/tavora-fixture.* 2>/dev/null) ]] && break
-    sleep 0.5
-done
-[[ -z $(ls -d "$work"/tmp/tavora-fixture.* 2>/dev/null) ]] || fail "left behind: $(ls -A "$work/tmp")"
-if [[ -n $left ]]; then
-    fail "left running: $(for pid in $left; do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-80; echo; done)"
-    for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
-fi
-# Nothing else either, Wine's server folder (wine-XXXXXX) included.
-others=$(find "$work/tmp" -mindepth 1 -maxdepth 1 ! -name 'tavora-fixture.*' -printf '%f ')
-[[ -z $others ]] || fail "left behind: $others"
-
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+# Stopped and removed: its fixture folder, every process that names it, and all else.
+expect_nothing_left "$work/tmp"
+end_checks
