@@ -7,11 +7,7 @@ repo=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavora-layout.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # A tree as the project's: four folders, each with its target, shell on top.
 clean_tree() {
@@ -71,8 +67,4 @@ done
 # The project itself, as scripts/test runs it.
 bash "$repo/scripts/check-layout" >"$work/out" 2>&1 || fail "the repository fails: $(cat "$work/out")"
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+end_checks

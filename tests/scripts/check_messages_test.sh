@@ -9,11 +9,7 @@ repo=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavora-messages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # One case a line: DOCUMENT | WHAT | TEXT (once in the document) | REPLACEMENT | MESSAGE
 cases=(
@@ -70,8 +66,4 @@ run "$work/empty.md" || status=$?
 [[ $status -eq 1 ]] && grep -qF 'quotes no text of the program' "$work/out" ||
     fail "a document without quotes: exit $status: $(cat "$work/out")"
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -15,11 +15,7 @@ for tool in cmake apt-get dpkg-query wine wine64 wineserver Xvfb pg_ctl initdb n
     chmod +x "$work/shims/$tool"
 done
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # One case a line: EXIT | STDOUT (exactly; - for any) | STDERR (a text it holds) | COMMAND...
 # Fields are split on " | "; the command's words on blanks.
@@ -77,8 +73,4 @@ for entry in "${cases[@]}"; do
     echo "ok  $command -> $status"
 done
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+end_checks

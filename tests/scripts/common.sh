@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# What the tests of the scripts that start fixtures share: a tally of failed checks, the check
+# What the tests of the scripts share: a tally of failed checks, the check
 # that a run left nothing of itself, and the end that reports the tally.
 
 failures=0

@@ -14,11 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tavora-try-faults.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp" "$work/shims"
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The repository: try-faults as it is, the file the faults change, setup and fixtures that log.
 p=$work/project
@@ -132,8 +128,4 @@ for id in survives missing; do
     [[ $status -ne 0 ]] || fail "--only $id: exit 0"
 done
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+end_checks
